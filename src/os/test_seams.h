@@ -1,0 +1,30 @@
+// Test seams of the OS layer: overrides and replaceable sinks, built only into the test build.
+#pragma once
+
+#ifndef XELT_TESTING
+#error "the test seams exist only in the test build"
+#endif
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace os::testing {
+
+// Replaces the ANSI code page that os::AnsiCodePage() reports; 0 restores the system's.
+void SetAnsiCodePageOverride(std::uint32_t codePage);
+
+// Replaces the debugger output; the sink receives each text's bytes (wide text
+// as UTF-8). An empty function restores syslog.
+using DebugSink = std::function<void(const std::string& bytes)>;
+void SetDebugSink(DebugSink sink);
+
+// Load and unload steps, recorded as they happen, for the load-order tests:
+// 'H' the start-up hook, 'a'..'f' the construction of steps 3a..3f, 'A'..'F'
+// their destruction, 'L' a function-local static's destruction, 'h' the last
+// call. When an fd is set, the last call writes the whole record to it.
+void RecordLoadStep(char step);
+std::string LoadSteps();
+void SetLoadStepFd(int fd);
+
+}  // namespace os::testing

@@ -1,0 +1,1 @@
+// Memory and string primitives.
