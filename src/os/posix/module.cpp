@@ -1,0 +1,52 @@
+// The library's own module on POSIX: dladdr gives the link_map that stands for its handle.
+#include "os/module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include "os/fs.h"
+
+namespace os {
+
+namespace {
+// Constant-initialised: written by the start-up hook before any constructor runs.
+HMODULE g_library = nullptr;
+char g_libraryPath[4096];
+}  // namespace
+
+HMODULE ModuleOf(const void* address) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return nullptr;
+    return map;
+}
+
+HMODULE detail::OnLibraryLoad(const void* anchor) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(anchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return nullptr;
+    g_library = map;
+    // The main program has an empty name; its path is read from /proc when asked.
+    const char* name = map && map->l_name ? map->l_name : "";
+    std::string path;
+    if (name[0] != '\0' && name[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/";
+    }
+    path += name;
+    if (path.size() < sizeof g_libraryPath) path.copy(g_libraryPath, path.size());
+    return g_library;
+}
+
+HMODULE detail::LoadedLibrary() { return g_library; }
+
+std::u16string ModuleFileName(HMODULE module) {
+    if (!module) return ExecutablePath();
+    if (module == g_library) return g_libraryPath[0] ? FromNative(g_libraryPath) : ExecutablePath();
+    const auto* map = static_cast<const link_map*>(module);
+    if (!map->l_name || map->l_name[0] == '\0') return ExecutablePath();
+    return FromNative(map->l_name);
+}
+
+}  // namespace os

@@ -1,0 +1,40 @@
+// The process-wide tracer over the shared settings block.
+#pragma once
+
+#include <string>
+
+#include "xelt/tracer.h"
+
+// Writes time-stamped lines by the shared block's level and output mode.
+// Every message of the library goes through g_tracer; without a block every
+// message is dropped.
+class CSharedMemoryTracer {
+public:
+    // Opens this process's block, or creates it and fills it from the user's
+    // settings when no module has made it yet. True when a block is mapped.
+    bool Open(unsigned int processId);
+    void Close();
+    // No block => false; level 6 passes only 6 and 1; otherwise level <= the block's.
+    bool IsEnabled(int level) const;
+    // Writes one finished line by the block's output mode, read afresh.
+    void Write(const char16_t* line, int level);
+    // Time stamp, a tab and text.
+    void Trace(int level, const char16_t* text);
+    // As Trace, over a printf-style format ("%s" and "%ls" take 16-bit text,
+    // "%ld" a 32-bit number), cut at 8191 units.
+    void TraceF(int level, const char16_t* format, ...);
+
+    STracerMemBlock* m_block = nullptr;
+    int m_mapping = -1;  // the block's descriptor
+};
+
+extern CSharedMemoryTracer g_tracer;
+
+// "[2026-03-07T09:05:02:041]: " in local time.
+std::u16string FormatTraceTimeStamp();
+// Fills a new block's settings from the user's registry key "Software\TorvidDocuments\".
+void ReadTracerSettings(STracerMemBlock& block);
+// The value "<exe>_Log_Level" as 4 bytes; false when the key or the value cannot be read.
+bool ReadTracerLevel(int& level);
+// The host executable's file name without folder and extension.
+std::u16string GetExecutableBaseName();

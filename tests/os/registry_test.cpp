@@ -1,0 +1,95 @@
+// The read-only registry stand-in: .reg parsing and the Windows value-size rules.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "os/registry.h"
+#include "support/child.h"
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { mkdir((m_dir.path() + "/TorvidDocuments").c_str(), 0700); }
+    void Write(const std::string& text) {
+        xelt_test::WriteFile(m_dir.path() + "/TorvidDocuments/HKEY_CURRENT_USER.reg", text);
+    }
+    xelt_test::ScopedTempDir m_dir;
+    xelt_test::ScopedEnv m_env{"XDG_CONFIG_HOME", m_dir.path().c_str()};
+};
+
+constexpr char16_t kKey[] = u"Software\\TorvidDocuments\\";
+
+TEST_F(RegistryTest, ReadsStringsAndDwordsWithWindowsSizes) {
+    Write("\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+          "[HKEY_CURRENT_USER\\Software\\TorvidDocuments]\r\n"
+          "\"conv_Log\"=\"/var/log/caf\xC3\xA9 \\\"x\\\\.log\"\r\n"
+          "\"conv_Log_Level\"=dword:0000000a\r\n"
+          "\"Five\"=\"5\"\r\n"
+          "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
+          "\"After\"=dword:00000001\r\n"
+          "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+          "\"DumpFlag\"=dword:00000009\r\n");
+    auto key = os::RegistryKey::OpenCurrentUser(kKey);
+    ASSERT_TRUE(key);
+
+    char16_t path[260] = {};
+    uint32_t size = 0;
+    ASSERT_TRUE(key->QueryValue(u"CONV_log", path, sizeof path, &size));  // names ignore case
+    EXPECT_EQ(std::u16string(path), u"/var/log/caf\u00E9 \"x\\.log");
+    EXPECT_EQ(size, (std::u16string(path).size() + 1) * 2);  // UTF-16 with its terminator
+
+    int32_t level = 0;
+    ASSERT_TRUE(key->QueryValue(u"conv_Log_Level", &level, 4));
+    EXPECT_EQ(level, 10);
+    // A one-character string read into 4 bytes is its UTF-16 form.
+    ASSERT_TRUE(key->QueryValue(u"Five", &level, 4));
+    EXPECT_EQ(level, 0x35);
+    EXPECT_FALSE(key->QueryValue(u"Bin", &level, 4));  // other types read as absent
+    EXPECT_TRUE(key->QueryValue(u"After", &level, 4));
+    EXPECT_FALSE(key->QueryValue(u"DumpFlag", &level, 4));  // another key's value
+    EXPECT_FALSE(key->QueryValue(u"missing", &level, 4));
+}
+
+TEST_F(RegistryTest, ValueLargerThanTheBufferIsAbsent) {
+    Write("[Software\\TorvidDocuments]\n\"s\"=\"abcd\"\n");
+    auto key = os::RegistryKey::OpenCurrentUser(kKey);
+    ASSERT_TRUE(key);
+    char16_t buf[5];
+    EXPECT_TRUE(key->QueryValue(u"s", buf, 10));
+    EXPECT_FALSE(key->QueryValue(u"s", buf, 9));
+}
+
+TEST_F(RegistryTest, KeyOpensOnlyWhenItExists) {
+    EXPECT_FALSE(os::RegistryKey::OpenCurrentUser(kKey));  // no file
+    Write("[HKEY_CURRENT_USER\\Software\\Else]\n");
+    EXPECT_FALSE(os::RegistryKey::OpenCurrentUser(kKey));
+    Write("[HKEY_CURRENT_USER\\Software\\TorvidDocuments\\Sub]\n");
+    EXPECT_TRUE(os::RegistryKey::OpenCurrentUser(kKey));  // a subkey makes its parent exist
+}
+
+TEST_F(RegistryTest, ParsedAnewOnEveryOpen) {
+    Write("[Software\\TorvidDocuments]\n\"v\"=dword:00000001\n");
+    auto first = os::RegistryKey::OpenCurrentUser(kKey);
+    Write("[Software\\TorvidDocuments]\n\"v\"=dword:00000002\n");
+    auto second = os::RegistryKey::OpenCurrentUser(kKey);
+    uint32_t a = 0, b = 0;
+    ASSERT_TRUE(first && second);
+    first->QueryValue(u"v", &a, 4);
+    second->QueryValue(u"v", &b, 4);
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(b, 2u);
+}
+
+TEST(RegistryPath, FollowsXdgConfigHomeElseHome) {
+    {
+        xelt_test::ScopedEnv xdg("XDG_CONFIG_HOME", "/cfg");
+        EXPECT_EQ(os::RegistryKey::FilePath(), u"/cfg/TorvidDocuments/HKEY_CURRENT_USER.reg");
+    }
+    xelt_test::ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    xelt_test::ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(os::RegistryKey::FilePath(), u"/home/u/.config/TorvidDocuments/HKEY_CURRENT_USER.reg");
+}
+
+}  // namespace
