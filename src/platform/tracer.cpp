@@ -27,7 +27,6 @@ constexpr char16_t kSettingsKey[] = u"Software\\TorvidDocuments\\";
 constexpr char16_t kFolderName[] = u"TorvidDocuments";
 
 std::uint32_t LoadField(const std::uint32_t& field) {
-    // Other modules and processes change the block at any time.
     return std::atomic_ref<const std::uint32_t>(field).load(std::memory_order_relaxed);
 }
 
@@ -38,29 +37,48 @@ void CopyField(char16_t (&field)[N], std::u16string_view text) {
     if (text.size() < N) text.copy(field, text.size());
 }
 
-// The line as UTF-8, as the system converts it (an unpaired surrogate becomes
-// U+FFFD), cut at a character boundary within kLineBytes, preceded by a line
-// break and with every LF stored as CR LF.
-std::string LogFileBytes(std::u16string_view line) {
-    std::string utf8;
-    utf8.reserve(line.size() + 8);
+// The bytes stored for one line: a line break, then the line as UTF-8 as the
+// system converts it (an unpaired surrogate becomes U+FFFD), cut at a
+// character boundary within kLineBytes, with every LF stored as CR LF.
+// out holds kLogRecordBytes.
+constexpr std::size_t kLogRecordBytes = 2 + 2 * kLineBytes;
+std::size_t LogFileBytes(std::u16string_view line, char* out) {
+    char* p = out;
+    *p++ = '\r';
+    *p++ = '\n';
+    std::size_t used = 0;
     for (std::size_t i = 0; i < line.size();) {
+        const char16_t u = line[i];
+        if (u < 0x80) {
+            if (++used > kLineBytes) break;
+            if (u == u'\n') *p++ = '\r';
+            *p++ = static_cast<char>(u);
+            ++i;
+            continue;
+        }
         char32_t c = os::utf::NextCodePoint(line, i);
         if (os::utf::IsSurrogate(c)) c = 0xFFFD;
-        std::size_t before = utf8.size();
-        os::utf::AppendUtf8(c, utf8);
-        if (utf8.size() > kLineBytes) {
-            utf8.resize(before);
-            break;
+        const std::size_t len = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if ((used += len) > kLineBytes) break;
+        if (len == 2) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+        } else if (len == 3) {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xF0 | (c >> 18));
+            *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         }
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     }
-    std::string out = "\r\n";
-    out.reserve(utf8.size() + 16);
-    for (char b : utf8) {
-        if (b == '\n') out += '\r';
-        out += b;
-    }
-    return out;
+    return static_cast<std::size_t>(p - out);
+}
+
+// Writes value as exactly digits decimal digits.
+char16_t* PutDigits(char16_t* p, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) p[i] = static_cast<char16_t>(u'0' + value % 10);
+    return p + digits;
 }
 
 std::u16string ShmName(unsigned int processId) {
@@ -108,11 +126,34 @@ std::u16string GetExecutableBaseName() {
 }
 
 std::u16string FormatTraceTimeStamp() {
+    // "[%04d-%02d-%02dT%02d:%02d:%02d:%03d]: ", written directly: every line is stamped.
     const os::LocalTime t = os::LocalTimeNow();
-    char16_t buf[kPathCapacity] = {};
-    os::FormatW(buf, kPathCapacity, u"[%04d-%02d-%02dT%02d:%02d:%02d:%03d]: ", t.year, t.month,
-                t.day, t.hour, t.minute, t.second, t.millisecond);
-    return buf;
+    if (t.year < 0 || t.year > 9999) {
+        char16_t buf[kPathCapacity] = {};
+        os::FormatW(buf, kPathCapacity, u"[%04d-%02d-%02dT%02d:%02d:%02d:%03d]: ", t.year, t.month,
+                    t.day, t.hour, t.minute, t.second, t.millisecond);
+        return buf;
+    }
+    char16_t buf[27];
+    char16_t* p = buf;
+    *p++ = u'[';
+    p = PutDigits(p, t.year, 4);
+    *p++ = u'-';
+    p = PutDigits(p, t.month, 2);
+    *p++ = u'-';
+    p = PutDigits(p, t.day, 2);
+    *p++ = u'T';
+    p = PutDigits(p, t.hour, 2);
+    *p++ = u':';
+    p = PutDigits(p, t.minute, 2);
+    *p++ = u':';
+    p = PutDigits(p, t.second, 2);
+    *p++ = u':';
+    p = PutDigits(p, t.millisecond, 3);
+    *p++ = u']';
+    *p++ = u':';
+    *p++ = u' ';
+    return std::u16string(buf, static_cast<std::size_t>(p - buf));
 }
 
 bool ReadTracerLevel(int& level) {
@@ -175,14 +216,6 @@ void CSharedMemoryTracer::Close() {
     m_mapping = -1;
 }
 
-bool CSharedMemoryTracer::IsEnabled(int level) const {
-    const STracerMemBlock* block = m_block;
-    if (!block) return false;
-    const int configured = static_cast<int>(LoadField(block->m_level));
-    if (configured == 6) return level == 6 || level == 1;
-    return level <= configured;
-}
-
 void CSharedMemoryTracer::Write(const char16_t* line, int level) {
     STracerMemBlock* block = m_block;
     if (!block || !line || !IsEnabled(level)) return;
@@ -196,7 +229,10 @@ void CSharedMemoryTracer::Write(const char16_t* line, int level) {
             char16_t path[kLogFileUnits];
             std::memcpy(path, block->m_logFile, sizeof path);
             path[kLogFileUnits - 1] = 0;
-            if (path[0] != 0) os::AppendToFile(path, LogFileBytes(line));
+            if (path[0] != 0) {
+                char bytes[kLogRecordBytes];
+                os::AppendToFile(path, std::string_view(bytes, LogFileBytes(line, bytes)));
+            }
             break;
         }
         case TracerOutputConsole:
@@ -207,20 +243,22 @@ void CSharedMemoryTracer::Write(const char16_t* line, int level) {
     }
 }
 
-void CSharedMemoryTracer::Trace(int level, const char16_t* text) {
-    if (!text || !IsEnabled(level)) return;
-    const std::u16string line = FormatTraceTimeStamp() + u"\t" + text;
+void CSharedMemoryTracer::WriteTrace(int level, const char16_t* text) {
+    std::u16string line = FormatTraceTimeStamp();
+    line += u'\t';
+    line += text;
     Write(line.c_str(), level);
 }
 
-void CSharedMemoryTracer::TraceF(int level, const char16_t* format, ...) {
-    if (!format || !IsEnabled(level)) return;
+void CSharedMemoryTracer::WriteTraceF(int level, const char16_t* format, ...) {
     char16_t text[kTraceCapacity];
     va_list args;
     va_start(args, format);
     os::FormatW(text, kTraceCapacity, format, args);
     va_end(args);
-    const std::u16string line = FormatTraceTimeStamp() + u"\t" + text;
+    std::u16string line = FormatTraceTimeStamp();
+    line += u'\t';
+    line += text;
     Write(line.c_str(), level);
 }
 

@@ -1,6 +1,8 @@
 // The process-wide tracer over the shared settings block.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "xelt/tracer.h"
@@ -15,17 +17,36 @@ public:
     bool Open(unsigned int processId);
     void Close();
     // No block => false; level 6 passes only 6 and 1; otherwise level <= the block's.
-    bool IsEnabled(int level) const;
+    // Inline, so that a refused message costs one read of the block.
+    bool IsEnabled(int level) const {
+        const STracerMemBlock* block = m_block;
+        if (!block) return false;
+        // Other modules and processes change the block at any time.
+        const int configured = static_cast<int>(
+            std::atomic_ref<const std::uint32_t>(block->m_level).load(std::memory_order_relaxed));
+        if (configured == 6) return level == 6 || level == 1;
+        return level <= configured;
+    }
     // Writes one finished line by the block's output mode, read afresh.
     void Write(const char16_t* line, int level);
     // Time stamp, a tab and text.
-    void Trace(int level, const char16_t* text);
+    void Trace(int level, const char16_t* text) {
+        if (text && IsEnabled(level)) WriteTrace(level, text);
+    }
     // As Trace, over a printf-style format ("%s" and "%ls" take 16-bit text,
-    // "%ld" a 32-bit number), cut at 8191 units.
-    void TraceF(int level, const char16_t* format, ...);
+    // "%ld" a 32-bit number), cut at 8191 units. The arguments are not looked
+    // at when the message is refused.
+    template <typename... Args>
+    void TraceF(int level, const char16_t* format, Args... args) {
+        if (format && IsEnabled(level)) WriteTraceF(level, format, args...);
+    }
 
     STracerMemBlock* m_block = nullptr;
     int m_mapping = -1;  // the block's descriptor
+
+private:
+    void WriteTrace(int level, const char16_t* text);
+    void WriteTraceF(int level, const char16_t* format, ...);
 };
 
 extern CSharedMemoryTracer g_tracer;
