@@ -53,8 +53,9 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     ASSERT_NE(nm, nullptr);
     char line[1024];
     int count = 0;
-    // Flat functions, and the class interface in torvid:: (mangled _ZN6torvid / _ZNK6torvid).
-    const std::regex allowed(R"(^[0-9a-f]+ [TDBRVWu] (xelt_\w+|_ZN?K?6torvid\w*)\n?$)");
+    // Flat functions and the class interface in torvid:: (mangled _ZN6torvid /
+    // _ZNK6torvid, with its type information _ZTI/_ZTS).
+    const std::regex allowed(R"(^[0-9a-f]+ [TDBRVWu] (xelt_\w+|_ZN?K?6torvid\w*|_ZT[IS]N6torvid\w+)\n?$)");
     while (fgets(line, sizeof line, nm)) {
         ++count;
         EXPECT_TRUE(std::regex_match(line, allowed)) << line;
