@@ -9,11 +9,15 @@
 
 namespace torvid::pal {
 
+// The table-driven functions compare c as an unsigned 32-bit code point: negative values and
+// values past U+10FFFF are in no class and map to themselves.
+
 // U+FF10..U+FF19 => 1, else 0.
 XELT_API int IsCJKDigit0to9(int c);
 // '0'..'9' => 1, else 0.
 XELT_API int IsDigit0to9(int c);
-// Non-zero for a letter (of the low 16 bits of c, whatever the host's locale).
+// Non-zero for a letter, from the low 16 bits of c and whatever the host's locale:
+// U+00E9 => non-zero, '1' => 0.
 XELT_API int IsWAlpha(int c);
 // General category Ll: U+00AA => 1.
 XELT_API int IsWLower(int c);
@@ -27,7 +31,8 @@ XELT_API int IsWSpace(int c);
 XELT_API bool IsWhiteSpace(char16_t c);
 // True when s is exactly one unit that passes the unit form.
 XELT_API bool IsWhiteSpace(const std::u16string& s);
-// Simple lower-case mapping of Lu and Lt: U+0041 => U+0061, U+10400 => U+10428.
+// Simple lower-case mapping of Lu and Lt: U+0041 => U+0061, U+10400 => U+10428;
+// other categories unchanged: U+24B6 => U+24B6.
 XELT_API int WToLower(int c);
 // Simple upper-case mapping of Ll and Lt: U+00B5 => U+039C.
 XELT_API int WToUpper(int c);
