@@ -1,6 +1,7 @@
 // The read-only registry stand-in: .reg parsing and the Windows value-size rules.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -90,6 +91,32 @@ TEST(RegistryPath, FollowsXdgConfigHomeElseHome) {
     xelt_test::ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     xelt_test::ScopedEnv home("HOME", "/home/u");
     EXPECT_EQ(os::RegistryKey::FilePath(), u"/home/u/.config/TorvidDocuments/HKEY_CURRENT_USER.reg");
+}
+
+}  // namespace
+
+namespace {
+
+// Keys are opened for full access: a settings file the user may read but not
+// write opens nothing. Root passes every access check, so this runs as nobody.
+TEST(RegistryAccess, FileTheUserCannotWriteOpensNothing) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    xelt_test::ScopedTempDir dir;
+    const std::string folder = dir.path() + "/TorvidDocuments";
+    mkdir(folder.c_str(), 0755);
+    chmod(dir.path().c_str(), 0755);
+    const std::string file = folder + "/HKEY_CURRENT_USER.reg";
+    xelt_test::WriteFile(file, "[Software\\TorvidDocuments]\n\"v\"=dword:00000001\n");
+    for (mode_t mode : {mode_t{0444}, mode_t{0666}}) {
+        SCOPED_TRACE(mode);
+        chmod(file.c_str(), mode);
+        int rc = xelt_test::RunInChild([&] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
+            setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+            return os::RegistryKey::OpenCurrentUser(kKey) ? 1 : 0;
+        });
+        EXPECT_EQ(rc, mode == 0444 ? 0 : 1);
+    }
 }
 
 }  // namespace

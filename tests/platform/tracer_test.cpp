@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/test_faults.h"
 #include "os/test_seams.h"
 #include "platform/tracer.h"
 #include "support/child.h"
@@ -240,6 +241,31 @@ TEST_F(TracerSettingsTest, LogLargerThan3MiBIsEmptied) {
     Read();
     struct stat st{};
     EXPECT_NE(stat(LogPath().c_str(), &st), 0);  // never created here
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TracerBlock, MappingFailureLeavesNoBlockAndDropsMessages) {
+    std::string out;
+    int rc = xelt_test::RunInChild(
+        [] {
+            g_tracer.Close();
+            os::testing::SetFault(os::testing::Fault::kMapSharedBlock, true);
+            const bool opened = g_tracer.Open(getpid());
+            os::testing::SetFault(os::testing::Fault::kMapSharedBlock, false);
+            if (opened || g_tracer.m_block || g_tracer.m_mapping < 0) return 1;
+            if (xelt_GetTracerMemBlock()) return 2;
+            g_tracer.Trace(1, u"dropped");
+            g_tracer.Close();
+            if (g_tracer.m_mapping != -1) return 3;
+            // Reopening maps the block again; the name was removed by the close.
+            return g_tracer.Open(getpid()) && g_tracer.m_block->m_noEventLog == 1 ? 0 : 4;
+        },
+        &out);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "");
 }
 
 }  // namespace
