@@ -1,0 +1,48 @@
+// Engines of the POSIX code-page service, shared by its implementation files (private).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "os/codepage.h"
+
+namespace os::detail {
+
+// The engines of the POSIX implementation. Each converts n units or bytes
+// into out, at most cap of them, or only counts when out is null; the result
+// is the size, or kFailed when the output does not fit or the page is not the
+// engine's (iconv).
+inline constexpr std::size_t kFailed = SIZE_MAX;
+
+// UTF-8 as the system writes it (a lone surrogate => EF BF BD), and read with
+// one U+FFFD per maximal ill-formed subsequence.
+std::size_t EncodeUtf8(const char16_t* text, std::size_t n, char* out, std::size_t cap);
+std::size_t DecodeUtf8(const char* bytes, std::size_t n, char16_t* out, std::size_t cap);
+
+// The pages glibc's iconv converts. A character the page lacks becomes
+// defaultChar and sets usedDefault, but for UTF-7, which takes no default.
+std::size_t EncodeIconv(std::uint32_t codePage, const char16_t* text, std::size_t n, char* out,
+                        std::size_t cap, char defaultChar, bool& usedDefault);
+std::size_t DecodeIconv(std::uint32_t codePage, const char* bytes, std::size_t n, char16_t* out,
+                        std::size_t cap);
+
+// The units a character the page lacks takes from the text: a surrogate pair
+// is one character, so it gets one default.
+inline std::size_t LackingUnits(const char16_t* s, const char16_t* end) {
+    return s[0] >= 0xD800 && s[0] <= 0xDBFF && end - s > 1 && s[1] >= 0xDC00 && s[1] <= 0xDFFF ? 2
+                                                                                               : 1;
+}
+
+// A single-byte page with generated tables. Bytes 0x00..0x7F are ASCII in every page.
+struct SingleBytePage {
+    std::uint32_t codePage;
+    const char16_t* toWide;             // 256 units, one per byte
+    const std::uint8_t* blockOf;        // unit >> 8 => the block that maps it
+    const std::uint8_t (*blocks)[256];  // [block][unit & 0xFF] => byte; 0 => none (but U+0000)
+    bool latin1Upper;                   // A0..FF are U+00A0..U+00FF, as in 1252
+};
+
+// The page's tables, or null when it has none.
+const SingleBytePage* FindSingleBytePage(std::uint32_t codePage);
+
+}  // namespace os::detail

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+# Generates src/os/posix/codepage_tables.cpp, the single-byte code-page tables, from glibc iconv.
+#
+# Usage: tools/gen_codepage_tables.py > src/os/posix/codepage_tables.cpp
+#
+# Each byte is decoded by itself through glibc's iconv (so nothing composes, as
+# on Windows), then patched to Windows: a byte glibc leaves undefined maps to
+# U+00xx of its own value. The encode table is the exact inverse of the decode
+# table (no best fit).
+import ctypes
+import sys
+
+# Windows code page -> glibc charset. 857 goes through iconv instead: the
+# values its undefined bytes D5, E7 and F2 would take belong to other bytes.
+PAGES = [
+    (437, "IBM437"), (737, "CP737"), (775, "IBM775"), (850, "IBM850"), (852, "IBM852"),
+    (855, "IBM855"), (858, "IBM858"), (860, "IBM860"), (861, "IBM861"),
+    (862, "IBM862"), (863, "IBM863"), (865, "IBM865"), (866, "IBM866"), (869, "IBM869"),
+    (874, "CP874"),
+    (1250, "CP1250"), (1251, "CP1251"), (1252, "CP1252"), (1253, "CP1253"), (1254, "CP1254"),
+    (1255, "CP1255"), (1256, "CP1256"), (1257, "CP1257"), (1258, "CP1258"),
+]
+
+libc = ctypes.CDLL("libc.so.6", use_errno=True)
+libc.iconv_open.restype = ctypes.c_void_p
+libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+libc.iconv.restype = ctypes.c_size_t
+libc.iconv.argtypes = [ctypes.c_void_p] + [ctypes.c_void_p] * 4
+libc.iconv_close.argtypes = [ctypes.c_void_p]
+FAILED = ctypes.c_size_t(-1).value
+
+
+def decode_byte(charset, byte):
+    """The UTF-16 units glibc gives for one byte alone, or None when it refuses it."""
+    cd = libc.iconv_open(b"UTF-16LE", charset.encode())
+    if cd is None or cd == FAILED:
+        sys.exit(f"glibc has no converter for {charset}")
+    src = ctypes.create_string_buffer(bytes([byte]), 1)
+    dst = ctypes.create_string_buffer(16)
+    in_ptr, in_left = ctypes.c_void_p(ctypes.addressof(src)), ctypes.c_size_t(1)
+    out_ptr, out_left = ctypes.c_void_p(ctypes.addressof(dst)), ctypes.c_size_t(16)
+    args = [ctypes.byref(in_ptr), ctypes.byref(in_left), ctypes.byref(out_ptr), ctypes.byref(out_left)]
+    ok = libc.iconv(cd, *args) != FAILED and in_left.value == 0
+    # Flush what a composing converter (CP1255, CP1258) holds back.
+    ok = ok and libc.iconv(cd, None, None, args[2], args[3]) != FAILED
+    libc.iconv_close(cd)
+    if not ok:
+        return None
+    raw = dst.raw[: 16 - out_left.value]
+    return [int.from_bytes(raw[i : i + 2], "little") for i in range(0, len(raw), 2)]
+
+
+def build(code_page, charset):
+    table, patched = [], []
+    for b in range(256):
+        units = decode_byte(charset, b)
+        if units is None:
+            table.append(b)
+            patched.append(b)
+        elif len(units) != 1:
+            sys.exit(f"{charset} byte {b:#04x} decodes to {len(units)} units")
+        else:
+            table.append(units[0])
+    if table[:128] != list(range(128)):
+        sys.exit(f"{charset}: 0x00..0x7F are not ASCII (the encoder relies on it)")
+    if len(set(table)) != 256:
+        sys.exit(f"{charset}: two bytes decode to the same unit")
+    return table, patched
+
+
+def emit_page(out, code_page, table):
+    out.append(f"constexpr char16_t kToWide{code_page}[256] = {{\n")
+    for row in range(0, 256, 8):
+        out.append("    " + ", ".join(f"0x{u:04X}" for u in table[row : row + 8]) + ",\n")
+    out.append("};\n")
+    out.append(f"constexpr auto kFromWide{code_page} = BuildEncoder<BlockCount(kToWide{code_page})>(kToWide{code_page});\n\n")
+
+
+PROLOGUE = """\
+#include <cstddef>
+
+#include "os/posix/codepage_engines.h"
+
+namespace os::detail {
+
+namespace {
+
+// The encoder of a page, built at compile time as the inverse of its decode
+// table: blocks[blockOf[u >> 8]][u & 0xFF] is the byte of unit u; block 0 maps
+// nothing, so 0 there means "not in the page" for any u other than U+0000.
+template <std::size_t N>
+struct Encoder {
+    std::uint8_t blockOf[256] = {};
+    std::uint8_t blocks[N][256] = {};
+};
+
+constexpr std::size_t BlockCount(const char16_t (&toWide)[256]) {
+    bool used[256] = {};
+    std::size_t n = 1;
+    for (char16_t u : toWide) {
+        if (!used[u >> 8]) ++n;
+        used[u >> 8] = true;
+    }
+    return n;
+}
+
+template <std::size_t N>
+constexpr Encoder<N> BuildEncoder(const char16_t (&toWide)[256]) {
+    Encoder<N> e{};
+    std::uint8_t next = 1;
+    for (int b = 0; b < 256; ++b) {
+        unsigned high = toWide[b] >> 8;
+        if (e.blockOf[high] == 0) e.blockOf[high] = next++;
+        e.blocks[e.blockOf[high]][toWide[b] & 0xFF] = static_cast<std::uint8_t>(b);
+    }
+    return e;
+}
+
+"""
+
+EPILOGUE = """\
+}  // namespace
+
+const SingleBytePage* FindSingleBytePage(std::uint32_t codePage) {
+    for (const SingleBytePage& page : kPages)
+        if (page.codePage == codePage) return &page;
+    return nullptr;
+}
+
+}  // namespace os::detail
+"""
+
+
+def main():
+    out = [
+        "// Single-byte code-page tables, generated by tools/gen_codepage_tables.py from glibc iconv.\n",
+        "//\n",
+        "// Do not edit; rerun the generator. Bytes glibc leaves undefined map to\n",
+        "// U+00xx of their own value, as on Windows:\n",
+    ]
+    body = []
+    tables = {}
+    for code_page, charset in PAGES:
+        table, patched = build(code_page, charset)
+        tables[code_page] = table
+        if patched:
+            line = f"//   {code_page} ({charset}):"
+            for b in patched:
+                if len(line) + 3 > 90:
+                    out.append(line + "\n")
+                    line = "//" + " " * 7
+                line += f" {b:02X}"
+            out.append(line + "\n")
+        emit_page(body, code_page, table)
+    out.append(PROLOGUE)
+    out.append("// clang-format off\n")
+    out.extend(body)
+    out.append("constexpr SingleBytePage kPages[] = {\n")
+    for code_page, _ in PAGES:
+        e = f"kFromWide{code_page}"
+        latin1 = "true" if tables[code_page][0xA0:] == list(range(0xA0, 0x100)) else "false"
+        out.append(f"    {{{code_page}, kToWide{code_page}, {e}.blockOf, {e}.blocks, {latin1}}},\n")
+    out.append("};\n// clang-format on\n\n")
+    out.append(EPILOGUE)
+    sys.stdout.write("".join(out))
+
+
+if __name__ == "__main__":
+    main()
