@@ -53,7 +53,8 @@ void WrittenLogLine(benchmark::State& state) {
 BENCHMARK(WrittenLogLine);
 
 void BareAppend(benchmark::State& state) {
-    const std::string bytes = "\r\n[2026-03-07T09:05:02:041]: \tTorvidTempFileManager::GetTempDirectory failed.";
+    const std::string bytes =
+        "\r\n[2026-03-07T09:05:02:041]: \tTorvidTempFileManager::GetTempDirectory failed.";
     for (auto _ : state) {
         int fd = open(g_logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
@@ -64,7 +65,7 @@ void BareAppend(benchmark::State& state) {
 BENCHMARK(BareAppend);
 
 class Collector : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
         // The medians of the repetitions, by benchmark.

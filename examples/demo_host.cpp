@@ -15,8 +15,9 @@ std::string Narrow(const xelt_wchar* text) {
 }  // namespace
 
 int main() {
-    std::printf("xelt %d.%d.%d.%d\n", xelt_Version_GetVersionMajor(), xelt_Version_GetVersionMinor(),
-                xelt_Version_GetBuildMajor(), xelt_Version_GetBuildMinor());
+    std::printf("xelt %d.%d.%d.%d\n", xelt_Version_GetVersionMajor(),
+                xelt_Version_GetVersionMinor(), xelt_Version_GetBuildMajor(),
+                xelt_Version_GetBuildMinor());
 
     STracerMemBlock* block = xelt_GetTracerMemBlock();
     if (!block) {

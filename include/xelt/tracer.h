@@ -36,16 +36,16 @@ enum TracerOutputMode {
 };
 
 typedef struct STracerMemBlock {
-    uint32_t m_level;               /* messages up to this level pass (6: only 6 and 1) */
-    uint32_t m_outputMode;          /* a TracerOutputMode */
-    uint32_t m_noEventLog;          /* 1: no event-log output for modules that offer one */
-    xelt_wchar m_logFile[261];      /* log file path for TracerOutputFile */
+    uint32_t m_level;          /* messages up to this level pass (6: only 6 and 1) */
+    uint32_t m_outputMode;     /* a TracerOutputMode */
+    uint32_t m_noEventLog;     /* 1: no event-log output for modules that offer one */
+    xelt_wchar m_logFile[261]; /* log file path for TracerOutputFile */
     xelt_wchar m_executableName[260];
-    xelt_wchar m_folderName[260];   /* "TorvidDocuments" */
+    xelt_wchar m_folderName[260]; /* "TorvidDocuments" */
     xelt_wchar m_reserved1[261];
     xelt_wchar m_reserved2[261];
     xelt_wchar m_reserved3[260];
-    uint32_t m_dumpFlag;            /* "DumpFlag" from the user's settings, for other modules */
+    uint32_t m_dumpFlag; /* "DumpFlag" from the user's settings, for other modules */
     xelt_wchar m_reserved4[261];
     uint32_t m_reserved5;
 } STracerMemBlock;

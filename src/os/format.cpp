@@ -9,7 +9,7 @@ namespace os {
 namespace {
 
 class Out {
-public:
+  public:
     Out(char16_t* buf, std::size_t cap) : m_buf(buf), m_limit(cap - 1) {}
     void Put(char16_t c) {
         if (m_len < m_limit) m_buf[m_len] = c;
@@ -24,7 +24,7 @@ public:
         return static_cast<int>(end);
     }
 
-private:
+  private:
     char16_t* m_buf;
     std::size_t m_limit;
     std::size_t m_len = 0;
@@ -92,11 +92,16 @@ int FormatW(char16_t* buf, std::size_t cap, const char16_t* format, va_list args
         ++p;
         Spec spec;
         for (;; ++p) {
-            if (*p == u'-') spec.left = true;
-            else if (*p == u'0') spec.zero = true;
-            else if (*p == u'+') spec.plus = true;
-            else if (*p == u' ') spec.space = true;
-            else break;
+            if (*p == u'-')
+                spec.left = true;
+            else if (*p == u'0')
+                spec.zero = true;
+            else if (*p == u'+')
+                spec.plus = true;
+            else if (*p == u' ')
+                spec.space = true;
+            else
+                break;
         }
         if (*p == u'*') {
             spec.width = va_arg(args, int);
@@ -112,14 +117,17 @@ int FormatW(char16_t* buf, std::size_t cap, const char16_t* format, va_list args
                 spec.precision = va_arg(args, int);
                 ++p;
             } else {
-                while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision * 10 + (*p++ - u'0');
+                while (*p >= u'0' && *p <= u'9')
+                    spec.precision = spec.precision * 10 + (*p++ - u'0');
             }
         }
         enum { kInt, kLong, kLongLong, kShort, kSize } length = kInt;
         if (*p == u'l') {
             ++p;
-            if (*p == u'l') ++p, length = kLongLong;
-            else length = kLong;
+            if (*p == u'l')
+                ++p, length = kLongLong;
+            else
+                length = kLong;
         } else if (*p == u'h') {
             ++p, length = kShort;
         } else if (*p == u'z') {
@@ -127,18 +135,26 @@ int FormatW(char16_t* buf, std::size_t cap, const char16_t* format, va_list args
         }
         auto readSigned = [&]() -> std::int64_t {
             switch (length) {
-                case kLongLong: return va_arg(args, long long);
-                case kSize: return static_cast<std::int64_t>(va_arg(args, std::size_t));
-                case kShort: return static_cast<short>(va_arg(args, int));
-                default: return va_arg(args, int);  // "%ld" is 32 bits, as the library's callers pass
+                case kLongLong:
+                    return va_arg(args, long long);
+                case kSize:
+                    return static_cast<std::int64_t>(va_arg(args, std::size_t));
+                case kShort:
+                    return static_cast<short>(va_arg(args, int));
+                default:
+                    return va_arg(args, int);  // "%ld" is 32 bits, as the library's callers pass
             }
         };
         auto readUnsigned = [&]() -> std::uint64_t {
             switch (length) {
-                case kLongLong: return va_arg(args, unsigned long long);
-                case kSize: return va_arg(args, std::size_t);
-                case kShort: return static_cast<unsigned short>(va_arg(args, unsigned));
-                default: return va_arg(args, unsigned);
+                case kLongLong:
+                    return va_arg(args, unsigned long long);
+                case kSize:
+                    return va_arg(args, std::size_t);
+                case kShort:
+                    return static_cast<unsigned short>(va_arg(args, unsigned));
+                default:
+                    return va_arg(args, unsigned);
             }
         };
         switch (*p) {
@@ -146,13 +162,20 @@ int FormatW(char16_t* buf, std::size_t cap, const char16_t* format, va_list args
             case u'i': {
                 std::int64_t v = readSigned();
                 char sign = v < 0 ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
-                std::uint64_t mag = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+                std::uint64_t mag =
+                    v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
                 PutUnsigned(out, spec, sign, mag, 10, false);
                 break;
             }
-            case u'u': PutUnsigned(out, spec, 0, readUnsigned(), 10, false); break;
-            case u'x': PutUnsigned(out, spec, 0, readUnsigned(), 16, false); break;
-            case u'X': PutUnsigned(out, spec, 0, readUnsigned(), 16, true); break;
+            case u'u':
+                PutUnsigned(out, spec, 0, readUnsigned(), 10, false);
+                break;
+            case u'x':
+                PutUnsigned(out, spec, 0, readUnsigned(), 16, false);
+                break;
+            case u'X':
+                PutUnsigned(out, spec, 0, readUnsigned(), 16, true);
+                break;
             case u'p': {
                 auto v = reinterpret_cast<std::uintptr_t>(va_arg(args, void*));
                 PutUnsigned(out, spec, 0, v, 16, true, 16);
@@ -178,7 +201,9 @@ int FormatW(char16_t* buf, std::size_t cap, const char16_t* format, va_list args
                 else
                     PutString(out, spec, va_arg(args, const char16_t*));
                 break;
-            case u'%': out.Put(u'%'); break;
+            case u'%':
+                out.Put(u'%');
+                break;
             default:
                 buf[0] = 0;
                 return -1;

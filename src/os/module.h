@@ -27,13 +27,13 @@ std::u16string ModuleFileName(HMODULE module);
 // Defines the library's start-up hook: hook(module, reason, reserved) runs
 // with kProcessAttach before every static constructor of the library, and
 // with kProcessDetach after every exit-time destructor.
-#define XELT_LIBRARY_ENTRY(hook)                                                         \
-    __attribute__((constructor(101))) static void XeltLibraryAttach() {                  \
+#define XELT_LIBRARY_ENTRY(hook)                                                             \
+    __attribute__((constructor(101))) static void XeltLibraryAttach() {                      \
         hook(::os::detail::OnLibraryLoad(reinterpret_cast<const void*>(&XeltLibraryAttach)), \
-             ::os::kProcessAttach, nullptr);                                             \
-    }                                                                                    \
-    __attribute__((destructor(101))) static void XeltLibraryDetach() {                   \
-        hook(::os::detail::LoadedLibrary(), ::os::kProcessDetach, nullptr);              \
+             ::os::kProcessAttach, nullptr);                                                 \
+    }                                                                                        \
+    __attribute__((destructor(101))) static void XeltLibraryDetach() {                       \
+        hook(::os::detail::LoadedLibrary(), ::os::kProcessDetach, nullptr);                  \
     }
 
 // Places a namespace-scope object at a step of the library's load sequence:

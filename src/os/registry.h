@@ -15,7 +15,7 @@ namespace os {
 // ASCII case. Only string ("text") and dword:xxxxxxxx values exist; any other
 // type reads as absent.
 class RegistryKey {
-public:
+  public:
     // u"Software\\TorvidDocuments\\" => its values; nullopt when the file is
     // missing, not readable and writable by the caller, or holds no such key.
     static std::optional<RegistryKey> OpenCurrentUser(std::u16string_view keyPath);
@@ -29,7 +29,7 @@ public:
     // The settings file this user's keys are read from.
     static std::u16string FilePath();
 
-private:
+  private:
     std::vector<std::pair<std::u16string, std::string>> m_values;  // lower-case name, raw bytes
 };
 

@@ -20,8 +20,8 @@ constinit CSharedMemoryTracer g_tracer;
 namespace {
 
 constexpr std::size_t kPathCapacity = 260;
-constexpr std::size_t kTraceCapacity = 8192;          // units of a formatted message, with its 0
-constexpr std::size_t kLineBytes = 8191;              // UTF-8 bytes of a line in the log file
+constexpr std::size_t kTraceCapacity = 8192;  // units of a formatted message, with its 0
+constexpr std::size_t kLineBytes = 8191;      // UTF-8 bytes of a line in the log file
 constexpr std::uint32_t kLogSizeLimit = 3u * 1024 * 1024;
 constexpr char16_t kSettingsKey[] = u"Software\\TorvidDocuments\\";
 constexpr char16_t kFolderName[] = u"TorvidDocuments";
@@ -77,7 +77,8 @@ std::size_t LogFileBytes(std::u16string_view line, char* out) {
 
 // Writes value as exactly digits decimal digits.
 char16_t* PutDigits(char16_t* p, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) p[i] = static_cast<char16_t>(u'0' + value % 10);
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        p[i] = static_cast<char16_t>(u'0' + value % 10);
     return p + digits;
 }
 
@@ -192,7 +193,8 @@ bool CSharedMemoryTracer::Open(unsigned int processId) {
     Close();
     int fd = -1;
     void* view = nullptr;
-    const os::SharedOpen kind = os::OpenShared(ShmName(processId), sizeof(STracerMemBlock), fd, view);
+    const os::SharedOpen kind =
+        os::OpenShared(ShmName(processId), sizeof(STracerMemBlock), fd, view);
     if (kind == os::SharedOpen::kFailed) return false;
     m_mapping = fd;
     m_block = static_cast<STracerMemBlock*>(view);

@@ -11,7 +11,7 @@
 // Every message of the library goes through g_tracer; without a block every
 // message is dropped.
 class CSharedMemoryTracer {
-public:
+  public:
     // Opens this process's block, or creates it and fills it from the user's
     // settings when no module has made it yet. True when a block is mapped.
     bool Open(unsigned int processId);
@@ -44,7 +44,7 @@ public:
     STracerMemBlock* m_block = nullptr;
     int m_mapping = -1;  // the block's descriptor
 
-private:
+  private:
     void WriteTrace(int level, const char16_t* text);
     void WriteTraceF(int level, const char16_t* format, ...);
 };

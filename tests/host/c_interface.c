@@ -11,7 +11,8 @@ int xelt_test_c_interface(void* lib) {
     Getter minor = (Getter)dlsym(lib, "xelt_Version_GetVersionMinor");
     Getter build = (Getter)dlsym(lib, "xelt_Version_GetBuildMajor");
     Getter revision = (Getter)dlsym(lib, "xelt_Version_GetBuildMinor");
-    STracerMemBlock* (*block)(void) = (STracerMemBlock * (*)(void)) dlsym(lib, "xelt_GetTracerMemBlock");
+    STracerMemBlock* (*block)(void) =
+        (STracerMemBlock * (*)(void)) dlsym(lib, "xelt_GetTracerMemBlock");
     if (!major || !minor || !build || !revision || !block) return -1;
     if (minor() != 0 || revision() != 1) return -2;
     return major() * 1000000 + build();

@@ -55,7 +55,8 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     int count = 0;
     // Flat functions and the class interface in torvid:: (mangled _ZN6torvid /
     // _ZNK6torvid, with its type information _ZTI/_ZTS).
-    const std::regex allowed(R"(^[0-9a-f]+ [TDBRVWu] (xelt_\w+|_ZN?K?6torvid\w*|_ZT[IS]N6torvid\w+)\n?$)");
+    const std::regex allowed(
+        R"(^[0-9a-f]+ [TDBRVWu] (xelt_\w+|_ZN?K?6torvid\w*|_ZT[IS]N6torvid\w+)\n?$)");
     while (fgets(line, sizeof line, nm)) {
         ++count;
         EXPECT_TRUE(std::regex_match(line, allowed)) << line;
@@ -64,10 +65,10 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     EXPECT_GT(count, 0);
     void* lib = dlopen(XELT_SO_PATH, RTLD_NOW);
     ASSERT_NE(lib, nullptr);
-    for (const char* name : {"xelt_Version_GetVersionMajor", "xelt_Version_GetVersionMinor",
-                             "xelt_Version_GetBuildMajor", "xelt_Version_GetBuildMinor",
-                             "xelt_OutputDebugStringA", "xelt_OutputDebugStringW",
-                             "xelt_GetTracerMemBlock"})
+    for (const char* name :
+         {"xelt_Version_GetVersionMajor", "xelt_Version_GetVersionMinor",
+          "xelt_Version_GetBuildMajor", "xelt_Version_GetBuildMinor", "xelt_OutputDebugStringA",
+          "xelt_OutputDebugStringW", "xelt_GetTracerMemBlock"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     EXPECT_EQ(dlsym(lib, "g_tracer"), nullptr);
     dlclose(lib);
@@ -147,18 +148,21 @@ TEST(Library, SettingsFromTheUserRegistryFile) {
     const std::string log = dir.path() + "/host.log";
     xelt_test::WriteFile(dir.path() + "/TorvidDocuments/HKEY_CURRENT_USER.reg",
                          "[HKEY_CURRENT_USER\\Software\\TorvidDocuments]\n"
-                         "\"xelt_host_tests_Log\"=\"" + log + "\"\n"
-                         "\"xelt_host_tests_Log_Level\"=dword:00000005\n"
-                         "\"DumpFlag\"=dword:00000001\n");
+                         "\"xelt_host_tests_Log\"=\"" +
+                             log +
+                             "\"\n"
+                             "\"xelt_host_tests_Log_Level\"=dword:00000005\n"
+                             "\"DumpFlag\"=dword:00000001\n");
     xelt_test::WriteFile(log, std::string(3145729, 'x'));
     int rc = xelt_test::RunInChild([&] {
         void* lib = dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!lib) return 1;
         STracerMemBlock* b = BlockOf(lib);
-        if (!b || b->m_level != 5 || b->m_outputMode != TracerOutputFile || b->m_dumpFlag != 1) return 2;
+        if (!b || b->m_level != 5 || b->m_outputMode != TracerOutputFile || b->m_dumpFlag != 1)
+            return 2;
         std::u16string path(b->m_logFile);
         if (path.size() != log.size()) return 3;
-        struct stat st{};
+        struct stat st {};
         if (stat(log.c_str(), &st) != 0 || st.st_size != 0) return 4;  // emptied
         dlclose(lib);
         return 0;

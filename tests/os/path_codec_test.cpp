@@ -15,8 +15,8 @@ TEST(PathCodec, Encodes) {
         {u"a\\b/c", "a/b/c"},
         {u"caf\u00E9", "caf\xC3\xA9"},
         {u"\U0001F600", "\xF0\x9F\x98\x80"},
-        {u"x\xDCFFy", "x\xFFy"},       // an undecodable byte read back
-        {u"\xD800", "\xED\xA0\x80"},   // any other lone surrogate: its three-byte form
+        {u"x\xDCFFy", "x\xFFy"},      // an undecodable byte read back
+        {u"\xD800", "\xED\xA0\x80"},  // any other lone surrogate: its three-byte form
         {u"\xDC7F", "\xED\xB1\xBF"},
     };
     for (const auto& row : rows) {
@@ -28,7 +28,7 @@ TEST(PathCodec, Encodes) {
 TEST(PathCodec, DecodesInvalidBytesAsLoneSurrogates) {
     EXPECT_EQ(os::FromNative("caf\xC3\xA9"), u"caf\u00E9");
     EXPECT_EQ(os::FromNative("\xFF\xC3"), u"\xDCFF\xDCC3");
-    EXPECT_EQ(os::FromNative("\xC0\x80"), u"\xDCC0\xDC80");           // overlong
+    EXPECT_EQ(os::FromNative("\xC0\x80"), u"\xDCC0\xDC80");            // overlong
     EXPECT_EQ(os::FromNative("\xED\xA0\x80"), u"\xDCED\xDCA0\xDC80");  // encoded surrogate
     EXPECT_EQ(os::FromNative("\xF4\x90\x80\x80"), u"\xDCF4\xDC90\xDC80\xDC80");
 }

@@ -11,7 +11,7 @@
 namespace {
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { mkdir((m_dir.path() + "/TorvidDocuments").c_str(), 0700); }
     void Write(const std::string& text) {
         xelt_test::WriteFile(m_dir.path() + "/TorvidDocuments/HKEY_CURRENT_USER.reg", text);
@@ -23,15 +23,16 @@ protected:
 constexpr char16_t kKey[] = u"Software\\TorvidDocuments\\";
 
 TEST_F(RegistryTest, ReadsStringsAndDwordsWithWindowsSizes) {
-    Write("\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
-          "[HKEY_CURRENT_USER\\Software\\TorvidDocuments]\r\n"
-          "\"conv_Log\"=\"/var/log/caf\xC3\xA9 \\\"x\\\\.log\"\r\n"
-          "\"conv_Log_Level\"=dword:0000000a\r\n"
-          "\"Five\"=\"5\"\r\n"
-          "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
-          "\"After\"=dword:00000001\r\n"
-          "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
-          "\"DumpFlag\"=dword:00000009\r\n");
+    Write(
+        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\TorvidDocuments]\r\n"
+        "\"conv_Log\"=\"/var/log/caf\xC3\xA9 \\\"x\\\\.log\"\r\n"
+        "\"conv_Log_Level\"=dword:0000000a\r\n"
+        "\"Five\"=\"5\"\r\n"
+        "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
+        "\"After\"=dword:00000001\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+        "\"DumpFlag\"=dword:00000009\r\n");
     auto key = os::RegistryKey::OpenCurrentUser(kKey);
     ASSERT_TRUE(key);
 
@@ -90,7 +91,8 @@ TEST(RegistryPath, FollowsXdgConfigHomeElseHome) {
     }
     xelt_test::ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     xelt_test::ScopedEnv home("HOME", "/home/u");
-    EXPECT_EQ(os::RegistryKey::FilePath(), u"/home/u/.config/TorvidDocuments/HKEY_CURRENT_USER.reg");
+    EXPECT_EQ(os::RegistryKey::FilePath(),
+              u"/home/u/.config/TorvidDocuments/HKEY_CURRENT_USER.reg");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The tracer: level filter, formatting, the exact bytes of each output, and the settings read at creation.
+// The tracer: level filter, formatting, the exact bytes of each output, and the settings read at
+// creation.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +29,8 @@ struct LocalTracer {
         tracer.m_block = &block;
     }
     void SetLogFile(const std::string& path) {
-        for (size_t i = 0; i < path.size(); ++i) block.m_logFile[i] = static_cast<char16_t>(path[i]);
+        for (size_t i = 0; i < path.size(); ++i)
+            block.m_logFile[i] = static_cast<char16_t>(path[i]);
     }
 };
 
@@ -36,12 +38,8 @@ TEST(Tracer, LevelFilter) {
     struct Row {
         int configured;
         bool pass1, pass4, pass6;
-    } rows[] = {{3, true, false, false},
-                {4, true, true, false},
-                {5, true, true, false},
-                {6, true, false, true},
-                {7, true, true, true},
-                {-1, false, false, false}};
+    } rows[] = {{3, true, false, false}, {4, true, true, false}, {5, true, true, false},
+                {6, true, false, true},  {7, true, true, true},  {-1, false, false, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.configured);
         LocalTracer t(static_cast<uint32_t>(row.configured), TracerOutputNone);
@@ -92,7 +90,7 @@ TEST(Tracer, NothingWrittenWithoutAPathOrWithAnUnknownMode) {
     t.tracer.Trace(4, u"x");
     os::testing::SetDebugSink(nullptr);
     EXPECT_TRUE(seen.empty());
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(stat((dir.path() + "/t.log").c_str(), &st), 0);
 }
 
@@ -165,14 +163,12 @@ TEST(Tracer, ConcurrentWritersLoseNoMessageAndNeverInterleave) {
     EXPECT_EQ(bytes.size(), static_cast<size_t>(count) * (2 + 27 + 1 + 400));
 }
 
-TEST(Tracer, ExecutableBaseName) {
-    EXPECT_EQ(GetExecutableBaseName(), u"xelt_unit_tests");
-}
+TEST(Tracer, ExecutableBaseName) { EXPECT_EQ(GetExecutableBaseName(), u"xelt_unit_tests"); }
 
 // ---- Settings read when the library creates the block ----
 
 class TracerSettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { mkdir((m_dir.path() + "/TorvidDocuments").c_str(), 0700); }
     void WriteReg(const std::string& values) {
         xelt_test::WriteFile(m_dir.path() + "/TorvidDocuments/HKEY_CURRENT_USER.reg",
@@ -207,10 +203,10 @@ TEST_F(TracerSettingsTest, LevelRules) {
         std::string levelValue;
         uint32_t expected;
     } rows[] = {
-        {"", 4},                                                   // no level value: 4
+        {"", 4},  // no level value: 4
         {"\"xelt_unit_tests_Log_Level\"=dword:00000002\n", 2},
-        {"\"xelt_unit_tests_Log_Level\"=\"5\"\n", 0x35},           // a string read as 4 bytes
-        {"\"xelt_unit_tests_Level\"=dword:00000002\n", 4},         // not the executable's name + _Level
+        {"\"xelt_unit_tests_Log_Level\"=\"5\"\n", 0x35},    // a string read as 4 bytes
+        {"\"xelt_unit_tests_Level\"=dword:00000002\n", 4},  // not the executable's name + _Level
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.levelValue);
@@ -239,7 +235,7 @@ TEST_F(TracerSettingsTest, LogLargerThan3MiBIsEmptied) {
     }
     unlink(LogPath().c_str());
     Read();
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(stat(LogPath().c_str(), &st), 0);  // never created here
 }
 

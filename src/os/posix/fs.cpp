@@ -78,7 +78,8 @@ bool AppendToFile(std::u16string_view path, std::string_view bytes) {
     bool ok = true;
     const char* p = bytes.data();
     std::size_t left = bytes.size();
-    while (left > 0) {  // a regular file takes it whole; the loop only covers signals and full disks
+    while (left >
+           0) {  // a regular file takes it whole; the loop only covers signals and full disks
         ssize_t n = write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -96,7 +97,7 @@ void EmptyFileIfLarger(std::u16string_view path, std::uint32_t limit) {
     const std::string native = ToNative(path);
     int fd = open(native.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) == 0) {
         const auto low = static_cast<std::uint32_t>(st.st_size);
         if (low > limit && low != 0xFFFFFFFFu && ftruncate(fd, 0) != 0) {
@@ -142,7 +143,7 @@ std::u16string ExecutablePath() {
     }
     // A binary replaced while running reads back with this suffix.
     constexpr std::string_view kDeleted = " (deleted)";
-    struct stat st{};
+    struct stat st {};
     if (target.size() > kDeleted.size() && target.ends_with(kDeleted) &&
         lstat(target.c_str(), &st) != 0)
         target.resize(target.size() - kDeleted.size());

@@ -18,14 +18,16 @@ char g_libraryPath[4096];
 HMODULE ModuleOf(const void* address) {
     Dl_info info{};
     link_map* map = nullptr;
-    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
+        return nullptr;
     return map;
 }
 
 HMODULE detail::OnLibraryLoad(const void* anchor) {
     Dl_info info{};
     link_map* map = nullptr;
-    if (dladdr1(anchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) return nullptr;
+    if (dladdr1(anchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
+        return nullptr;
     g_library = map;
     // The main program has an empty name; its path is read from /proc when asked.
     const char* name = map && map->l_name ? map->l_name : "";

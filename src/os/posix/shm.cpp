@@ -16,7 +16,11 @@ namespace os {
 
 namespace {
 
-std::string NativeName(std::u16string_view name) { return "/" + ToNative(name); }
+std::string NativeName(std::u16string_view name) {
+    std::string native(1, '/');
+    native += ToNative(name);
+    return native;
+}
 
 int OpenOrCreate(const std::string& name) {
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -78,7 +82,8 @@ void CloseShared(std::u16string_view name, int fd, void* view, std::size_t size)
     const std::string native = NativeName(name);
     int named = shm_open(native.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (named >= 0) {
-        struct stat mine{}, theirs{};
+        struct stat mine {
+        }, theirs{};
         if (fstat(fd, &mine) == 0 && fstat(named, &theirs) == 0 && mine.st_ino == theirs.st_ino &&
             mine.st_dev == theirs.st_dev && Flock(fd, LOCK_EX | LOCK_NB) == 0)
             shm_unlink(native.c_str());
