@@ -27,9 +27,10 @@ XELT_API std::u16string NextUTF16Char(const char16_t* text);
 
 // Wide text to the bytes of a code page. 1200/1201 and 12000/12001 write raw
 // UTF-16/UTF-32 units; 20127, 1 and 2 write one byte per unit up to 0x7F or
-// 0xFF; 65001 writes UTF-8 (a lone surrogate as its three-byte form). A
-// character the page lacks becomes defaultChar, or empties the result when
-// defaultChar is 0.
+// 0xFF; 65001 writes UTF-8 (a lone surrogate as its three-byte form). Other
+// pages go to the system. A character the page lacks becomes defaultChar, or
+// empties the result when defaultChar is 0 (UTF-7 ignores defaultChar).
+//   u"\xE9", 1 => E9; u"\xE9", 20127, 0 => ""; u"\xD800", 65001 => ED A0 80
 XELT_API std::string ToMBCS(const char16_t* text, unsigned int codePage, char defaultChar);
 XELT_API std::string ToMBCS(const std::u16string& text, unsigned int codePage, char defaultChar);
 // ToMBCS(text, 65001, 0).

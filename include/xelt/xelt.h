@@ -22,7 +22,9 @@ XELT_API int xelt_Version_GetBuildMinor(void);   /* => 1 */
 XELT_API void xelt_OutputDebugStringA(const char* text);
 XELT_API void xelt_OutputDebugStringW(const xelt_wchar* text);
 
-/* ---- Memory and string primitives ---- */
+/* ---- Memory and string primitives ----
+ * The memory functions report nothing: a null region with a non-zero count
+ * does nothing, and a count of 0 touches no memory. */
 /* Copies count bytes; the regions must not overlap. */
 XELT_API void xelt_CopyMemory(void* destination, const void* source, size_t count);
 /* Copies count bytes; the regions may overlap. */

@@ -486,3 +486,40 @@ TEST(CodePageTest, ConvertsOnManyThreadsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long mixed Latin and Cyrillic runs take the packed-window path: random
+// accents, ASCII stretches of every length and now and then a character the
+// windows do not take, against the reference; nothing is written past the result.
+TEST(CodePageTest, Utf8MixedTwoByteRunsMatchTheReferenceAndStayInTheirUnits) {
+    const std::string_view pieces[] = {"a",        "e",        " ",        "\xC3\xA9",
+                                       "\xC3\xBC", "\xD0\xB6", "\xDF\xBF", "\xC2\x80"};
+    const std::string_view rare[] = {"\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\x80", "\xC1\xBF",
+                                     "\xC3",         "\xED\xA0\x80"};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 3000; ++round) {
+        std::string s;
+        const size_t len = 40 + rng() % 400;
+        const unsigned accentEvery = 2 + rng() % 40;
+        while (s.size() < len) {
+            const unsigned r = rng();
+            if (r % 97 == 0)
+                s += rare[(r >> 8) % std::size(rare)];
+            else if (r % accentEvery == 0)
+                s += pieces[3 + (r >> 8) % 5];
+            else
+                s += pieces[(r >> 8) % 3];
+        }
+        SCOPED_TRACE(Hex(s));
+        const std::u16string expected = ReferenceUtf8(s);
+        std::u16string buf(expected.size() + 64, u'\xAAAA');
+        const int n = os::MultiByteToWide(65001, s.data(), static_cast<int>(s.size()), buf.data(),
+                                          static_cast<int>(buf.size()));
+        ASSERT_EQ(n, static_cast<int>(expected.size()));
+        ASSERT_EQ(Hex(buf.substr(0, expected.size())), Hex(expected));
+        ASSERT_EQ(buf.find_first_not_of(u'\xAAAA', expected.size()), std::u16string::npos);
+    }
+}
+
+}  // namespace

@@ -7,6 +7,9 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 #endif
 
 #include "os/posix/codepage_engines.h"
@@ -232,6 +235,92 @@ void CopyUnits(const uint16_t* from, size_t n, char16_t* out) {
     half(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(next, zero), units + 8);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define XELT_UTF8_SSSE3 1
+// For an 8-bit mask of 16-bit lanes to keep, the byte shuffle that moves them to the front.
+alignas(16) constexpr auto kCompress8 = [] {
+    std::array<std::array<uint8_t, 16>, 256> t{};
+    for (int m = 0; m < 256; ++m) {
+        int j = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            if (!((m >> lane) & 1)) continue;
+            t[m][2 * j] = static_cast<uint8_t>(2 * lane);
+            t[m][2 * j + 1] = static_cast<uint8_t>(2 * lane + 1);
+            ++j;
+        }
+        for (int b = 2 * j; b < 16; ++b) t[m][b] = 0x80;
+    }
+    return t;
+}();
+
+bool HasSsse3() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+
+// Windows of ASCII and two-byte characters with their units packed by
+// shuffles instead of a loop over the stretches between trail bytes, so mixed
+// Latin text runs without a mispredicted branch per accented letter. Leaves
+// at least 32 bytes to the caller, so the up to 8 units each store writes
+// past its own are always overwritten by what follows. Stops after four ASCII
+// windows in a row (the ASCII path is faster) and at anything else; advances p
+// and keeps carry as the SSE2 loop does.
+__attribute__((target("ssse3"))) size_t AlphabeticWindowsSsse3(const uint8_t*& pp,
+                                                               const uint8_t* limit, char16_t* out,
+                                                               unsigned& carry) {
+    const uint8_t* p = pp;
+    size_t k = 0;
+    int asciiRun = 0;
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [](const uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    while (limit - p >= 48) {
+        const __m128i v = load(p);
+        // CheckAlphabetic's test, but an ASCII window passes too: whether a
+        // window is ASCII is as random as the accents, so it takes no branch.
+        auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+        auto below = [&](int b) {
+            return mask(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(b))));
+        };
+        const unsigned high = mask(v);
+        const unsigned trail = below(-64);                                    // 80..BF
+        const unsigned other = (high & ~below(-32)) | (below(-62) & ~trail);  // E0..FF, C0, C1
+        const unsigned lead = high & ~trail;
+        if (other || trail != (((lead << 1) | carry) & 0xFFFF)) break;
+        asciiRun = high == 0 ? asciiRun + 1 : 0;
+        if (asciiRun > 4) break;
+        const unsigned starts = ~trail & 0xFFFF;
+        const unsigned carryOut = lead >> 15;
+        const __m128i next = load(p + 1);
+        auto half = [&](__m128i b, __m128i t) {
+            __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(b, _mm_set1_epi16(0x1F)), 6),
+                                       _mm_and_si128(t, _mm_set1_epi16(0x3F)));
+            __m128i isLead = _mm_cmpgt_epi16(b, _mm_set1_epi16(0xBF));
+            return _mm_or_si128(_mm_and_si128(isLead, two), _mm_andnot_si128(isLead, b));
+        };
+        const unsigned m0 = starts & 0xFF, m1 = starts >> 8;
+        __m128i lo = half(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(next, zero));
+        __m128i hi = half(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(next, zero));
+        lo = _mm_shuffle_epi8(
+            lo, _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress8[m0].data())));
+        hi = _mm_shuffle_epi8(
+            hi, _mm_load_si128(reinterpret_cast<const __m128i*>(kCompress8[m1].data())));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), lo);
+        k += kPopcount8[m0];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), hi);
+        k += kPopcount8[m1];
+        p += 16;
+        carry = carryOut;
+    }
+    pp = p;
+    return k;
+}
+#endif
+
 // Fifteen bytes of five three-byte characters, the usual run in Chinese and
 // Japanese text: counted, and their units written with kWrite. False for
 // anything else, E0 and ED leads included (they need the finer checks).
@@ -373,6 +462,15 @@ size_t DecodeUtf8Run(const uint8_t*& pp, const uint8_t* limit, char16_t* out) {
         };
         unsigned starts, carry = 0, carryOut;
         bool windows = false;
+#ifdef XELT_UTF8_SSSE3
+        if constexpr (kWrite) {
+            if (limit - p >= 48 && HasSsse3()) {
+                const uint8_t* from = p;
+                k += AlphabeticWindowsSsse3(p, limit, out + k, carry);
+                windows = p != from;
+            }
+        }
+#endif
         while (limit - p >= 17 && CheckAlphabetic(load(p), carry, starts, carryOut)) {
             windows = true;
             if (!kWrite) {
