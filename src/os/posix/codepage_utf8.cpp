@@ -507,14 +507,21 @@ size_t DecodeUtf8Run(const uint8_t*& pp, const uint8_t* limit, char16_t* out) {
 #endif
         if (oneOrTwo(w)) continue;
         if (three(w)) {
-            do {
+            for (;;) {
 #ifdef __SSE2__
                 while (limit - p >= 16 && ThreeByteBlock<kWrite>(p, kWrite ? out + k : nullptr)) {
                     p += 15;
                     k += 5;
                 }
 #endif
-            } while (limit - p >= 4 && three(Load32(p)));
+                if (limit - p < 4) break;
+                const uint32_t next = Load32(p);
+                if (three(next)) continue;
+                // A blank or a stop between words of three-byte text stays in this loop.
+                if ((next & 0x80) != 0 || ((next >> 8) & 0xF0) != 0xE0) break;
+                put(next & 0x7F);
+                ++p;
+            }
         } else if (four(w)) {
             do {
 #ifdef __SSE2__
