@@ -292,7 +292,7 @@ __attribute__((target("ssse3"))) size_t AlphabeticWindowsSsse3(const uint8_t*& p
         const unsigned lead = high & ~trail;
         if (other || trail != (((lead << 1) | carry) & 0xFFFF)) break;
         asciiRun = high == 0 ? asciiRun + 1 : 0;
-        if (asciiRun > 4) break;
+        if (asciiRun > 16) break;
         const unsigned starts = ~trail & 0xFFFF;
         const unsigned carryOut = lead >> 15;
         const __m128i next = load(p + 1);
