@@ -8,6 +8,19 @@
 #include "xelt/tracer.h"
 #include "xelt/xchar.h"
 
+/* Each family of the flat interface has a header of its own. */
+#include "xelt/paths.h"
+#include "xelt/files.h"
+#include "xelt/settings.h"
+#include "xelt/system.h"
+#include "xelt/dates.h"
+#include "xelt/diagnostics.h"
+#include "xelt/digest.h"
+#include "xelt/web.h"
+#include "xelt/language.h"
+#include "xelt/temp.h"
+#include "xelt/modules.h"
+
 XELT_EXTERN_C_BEGIN
 
 /* ---- Version: 10.0.19910.1 ---- */
