@@ -52,6 +52,30 @@ XELT_API std::u16string UTF32ToUTF16(const char32_t* text, std::size_t count);
 // 0x41 => (0x41, 0); 0x1F600 => (0xD83D, 0xDE00).
 XELT_API void UTF32ToUTF16Surrogate(char32_t c, char16_t& high, char16_t& low);
 
+// ---- Text without private-use characters ----
+// Text set in symbol fonts (Symbol, Wingdings, Webdings, ...) carries the
+// fonts' byte codes as private-use characters (U+E000..U+F8FF, the byte in
+// the low eight bits). A font marker, "<" U+203D name ">", names the font of
+// the units after it, up to the next marker; it is not part of the text.
+
+// The text with its markers removed and each private-use character replaced
+// by the standard character its font shows (an unknown font: a few common
+// ones); anything unresolved stays. A marker without its ">" ends the text.
+//   u"<\u203DSymbol>\uF061" => u"\u03B1"; u"\uF0B7 item" => u"\u2022 item"
+//   u"<\u203DWingdings 2>\uF021" => u"\U0001F58A"; u"a<b" => u"a<b"
+XELT_API std::u16string ToNoPrivates(const char16_t* text);
+// For 65001, the UTF-8 of ToNoPrivates(text), where keepCharacters false also
+// replaces small capitals and some rare symbols by common ones (U+FFFD where
+// none fits); a lone high surrogate becomes EF BF BD. For any other page,
+// exactly ToMBCS(text, codePage, defaultChar): markers and private-use
+// characters stay.
+//   u"<\u203DSymbol>\uF061", 65001 => CE B1; u"\u1D00", 65001, false => 41
+//   u"\u1D00", 65001, true => E1 B4 80; u"\uD83D", 65001 => EF BF BD
+XELT_API std::string ToMBCSNoPrivates(const char16_t* text, unsigned int codePage,
+                                      bool keepCharacters, char defaultChar);
+XELT_API std::string ToMBCSNoPrivates(const std::u16string& text, unsigned int codePage,
+                                      bool keepCharacters, char defaultChar);
+
 }  // namespace torvid::pal
 
 #endif
