@@ -100,15 +100,15 @@ inline __m128i WideSpecials(__m128i v) {
 
 inline __m128i Utf8Specials(__m128i v, bool keep) {
     __m128i hit = _mm_or_si128(UnitsAre(v, kMarkerOpen), UnitsIn(v, 0xD800, 0xF8FF));
-    if (!keep) {
-        hit =
-            _mm_or_si128(hit, _mm_or_si128(UnitsIn(v, 0x01EB, 0x029F), UnitsIn(v, 0x1D00, 0x1D22)));
-        hit = _mm_or_si128(hit, _mm_or_si128(UnitsAre(v, 0x2023), UnitsAre(v, 0x2205)));
-        hit = _mm_or_si128(hit, _mm_or_si128(UnitsAre(v, 0x23D0), UnitsAre(v, 0x24CD)));
-        hit =
-            _mm_or_si128(hit, _mm_or_si128(UnitsIn(v, 0x25A2, 0x27A2), UnitsIn(v, 0xA730, 0xA731)));
-    }
-    return hit;
+    if (keep) return hit;
+    hit = _mm_or_si128(hit, _mm_or_si128(UnitsIn(v, 0x01EB, 0x029F), UnitsIn(v, 0xA730, 0xA731)));
+    // The rest lie among punctuation and symbols, which most text has little of.
+    const __m128i near = UnitsIn(v, 0x1D00, 0x27A2);
+    if (_mm_movemask_epi8(near) == 0) return hit;
+    __m128i keys = _mm_or_si128(UnitsIn(v, 0x1D00, 0x1D22), UnitsIn(v, 0x25A2, 0x27A2));
+    keys = _mm_or_si128(keys, _mm_or_si128(UnitsAre(v, 0x2023), UnitsAre(v, 0x2205)));
+    keys = _mm_or_si128(keys, _mm_or_si128(UnitsAre(v, 0x23D0), UnitsAre(v, 0x24CD)));
+    return _mm_or_si128(hit, keys);
 }
 
 // The first of sixteen units that specials marks, or 16.
@@ -121,30 +121,46 @@ inline std::size_t FirstOf16(const char16_t* p, Specials specials) {
 }
 #endif
 
-// The units before the first that ToNoPrivates looks at.
-std::size_t WideRun(const char16_t* p, std::size_t n) {
+// The units of p[0..n) before the first that specials marks. The units
+// before 16-unit blocks end are checked again by one last block that ends at n.
+template <class Specials, class IsSpecial>
+inline std::size_t Run(const char16_t* p, std::size_t n, Specials specials, IsSpecial isSpecial) {
     std::size_t i = 0;
 #if XELT_TEXT_SSE2
-    for (; i + 16 <= n; i += 16) {
-        const std::size_t k = FirstOf16(p + i, WideSpecials);
-        if (k < 16) return i + k;
+    if (n >= 16) {
+        for (; i + 16 <= n; i += 16) {
+            const std::size_t k = FirstOf16(p + i, specials);
+            if (k < 16) return i + k;
+        }
+        if (i == n) return n;
+        const std::size_t k = FirstOf16(p + n - 16, specials);
+        return k < 16 ? n - 16 + k : n;
     }
+#else
+    (void)specials;
 #endif
-    while (i < n && !IsWideSpecial(p[i])) ++i;
+    while (i < n && !isSpecial(p[i])) ++i;
     return i;
+}
+
+// The units before the first that ToNoPrivates looks at.
+std::size_t WideRun(const char16_t* p, std::size_t n) {
+#if XELT_TEXT_SSE2
+    return Run(p, n, WideSpecials, IsWideSpecial);
+#else
+    return Run(p, n, nullptr, IsWideSpecial);
+#endif
 }
 
 // The units before the first that the UTF-8 path looks at.
 std::size_t Utf8Run(const char16_t* p, std::size_t n, bool keep) {
-    std::size_t i = 0;
+    const auto isSpecial = [keep](std::uint32_t u) { return IsUtf8Special(u, keep); };
 #if XELT_TEXT_SSE2
-    for (; i + 16 <= n; i += 16) {
-        const std::size_t k = FirstOf16(p + i, [keep](__m128i v) { return Utf8Specials(v, keep); });
-        if (k < 16) return i + k;
-    }
+    return Run(
+        p, n, [keep](__m128i v) { return Utf8Specials(v, keep); }, isSpecial);
+#else
+    return Run(p, n, nullptr, isSpecial);
 #endif
-    while (i < n && !IsUtf8Special(p[i], keep)) ++i;
-    return i;
 }
 
 // ---- UTF-8 ----
