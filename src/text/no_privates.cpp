@@ -121,8 +121,9 @@ inline std::size_t FirstOf16(const char16_t* p, Specials specials) {
 }
 #endif
 
-// The units of p[0..n) before the first that specials marks. The units
-// before 16-unit blocks end are checked again by one last block that ends at n.
+// The units of p[0..n) before the first that specials marks, sixteen at a
+// time; the last few by one more block that ends at n, overlapping units
+// already looked at.
 template <class Specials, class IsSpecial>
 inline std::size_t Run(const char16_t* p, std::size_t n, Specials specials, IsSpecial isSpecial) {
     std::size_t i = 0;
@@ -281,27 +282,28 @@ std::string ToUTF8NoPrivates(const char16_t* text, bool keepCharacters) {
     CurrentFont font;
     while (i < n) {
         const char16_t u = text[i];
-        char32_t c;
-        if (u == kMarkerOpen && font.TakeMarker(text, n, i)) {
-            c = 0;  // nothing to write
-        } else if (IsHighSurrogate(u)) {
-            if (i + 1 == n) {
-                AppendUtf8(out, kReplacement);
-                break;
-            }
-            if (IsLowSurrogate(text[i + 1])) {
-                c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                i += 2;
+        if (u != kMarkerOpen || !font.TakeMarker(text, n, i)) {
+            char32_t c;
+            if (IsHighSurrogate(u)) {
+                if (i + 1 == n) {
+                    AppendUtf8(out, kReplacement);
+                    break;
+                }
+                if (IsLowSurrogate(text[i + 1])) {
+                    c = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
+                        (text[i + 1] - 0xDC00);
+                    i += 2;
+                } else {
+                    // Unpaired: the replacement character, and the next unit as usual.
+                    c = kReplacement;
+                    ++i;
+                }
             } else {
-                // Unpaired: the replacement character, and the next unit as usual.
-                c = kReplacement;
+                c = ResolveSymbolFontChar(u, font.Name());
                 ++i;
             }
-        } else {
-            c = ResolveSymbolFontChar(u, font.Name());
-            ++i;
+            AppendUtf8(out, keepCharacters ? c : Substitute(c));
         }
-        if (c != 0) AppendUtf8(out, keepCharacters ? c : Substitute(c));
         const std::size_t run = Utf8Run(text + i, n - i, keepCharacters);
         AppendPlainUtf8(out, text + i, run);
         i += run;
