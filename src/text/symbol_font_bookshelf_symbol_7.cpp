@@ -24,7 +24,6 @@ constexpr SymbolFontRow kRows[] = {
                  0,      0,      0,      0,      0,      0,      0, 0x303B}},
 };
 // clang-format on
-// clang-format on
 
 }  // namespace
 

@@ -38,7 +38,6 @@ constexpr SymbolFontRow kRows[] = {
                  0,      0,      0,      0,      0,      0,      0,      0}},
 };
 // clang-format on
-// clang-format on
 
 }  // namespace
 

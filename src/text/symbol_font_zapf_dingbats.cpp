@@ -38,7 +38,6 @@ constexpr SymbolFontRow kRows[] = {
             0x27B8, 0x27B9, 0x27BA, 0x27BB, 0x27BC, 0x27BD, 0x27BE,      0}},
 };
 // clang-format on
-// clang-format on
 
 }  // namespace
 
