@@ -2,7 +2,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "support/child.h"
@@ -16,46 +19,55 @@ Fn Sym(void* lib, const char* name) {
     return reinterpret_cast<Fn>(dlsym(lib, name));
 }
 
-// The user's language as xelt_GetSystemLanguage gives it, each locale in a process of its own.
-TEST(HostLanguage, SystemLanguageFollowsLang) {
-    struct Row {
-        const char* lang;
-        int ok;
-        int id;
-    };
-    const Row rows[] = {
-        {"en_US.UTF-8", 1, 60},
-        {"de_DE.UTF-8", 1, 89},
-        {"fr_SN.UTF-8", 1, 80},
-        {"C", 0, 1},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.lang);
-        std::string out;
-        int rc = xelt_test::RunInChild(
-            [&] {
-                unsetenv("LC_ALL");
-                unsetenv("LC_MESSAGES");
-                setenv("LANG", row.lang, 1);
-                void* lib = dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_LOCAL);
-                if (!lib) return 100;
-                auto system = Sym<decltype(&xelt_GetSystemLanguage)>(lib, "xelt_GetSystemLanguage");
-                auto locale = Sym<int (*)()>(lib, "_ZN13CTorvidLocale17GetSystemLanguageEv");
-                if (!system || !locale) return 101;
-                int id = -1;
-                int ok = system(&id);
-                std::printf("%d %d %d", ok, id, locale());
-                std::fflush(stdout);
-                dlclose(lib);
-                return 0;
-            },
-            &out);
-        EXPECT_EQ(rc, 0);
-        // Both roads agree on these locales.
-        EXPECT_EQ(out, std::to_string(row.ok) + " " + std::to_string(row.id) + " " +
-                           std::to_string(row.id));
-    }
+struct LangRow {
+    const char* lang;
+    int ok;
+    int id;
+};
+
+void PrintTo(const LangRow& row, std::ostream* os) { *os << row.lang; }
+
+class HostSystemLanguage : public ::testing::TestWithParam<LangRow> {};
+
+// The user's language as xelt_GetSystemLanguage gives it, each locale in a
+// process of its own that loads the library afresh.
+TEST_P(HostSystemLanguage, FollowsLang) {
+    const LangRow row = GetParam();
+    std::string out;
+    int rc = xelt_test::RunInChild(
+        [&] {
+            unsetenv("LC_ALL");
+            unsetenv("LC_MESSAGES");
+            setenv("LANG", row.lang, 1);
+            void* lib = dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_LOCAL);
+            if (!lib) return 100;
+            auto system = Sym<decltype(&xelt_GetSystemLanguage)>(lib, "xelt_GetSystemLanguage");
+            auto locale = Sym<int (*)()>(lib, "_ZN13CTorvidLocale17GetSystemLanguageEv");
+            if (!system || !locale) return 101;
+            int id = -1;
+            int ok = system(&id);
+            std::printf("%d %d %d", ok, id, locale());
+            std::fflush(stdout);
+            dlclose(lib);
+            return 0;
+        },
+        &out);
+    EXPECT_EQ(rc, 0);
+    // Both roads agree on these locales.
+    EXPECT_EQ(out,
+              std::to_string(row.ok) + " " + std::to_string(row.id) + " " + std::to_string(row.id));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, HostSystemLanguage,
+                         ::testing::Values(LangRow{"en_US.UTF-8", 1, 60},
+                                           LangRow{"de_DE.UTF-8", 1, 89},
+                                           LangRow{"fr_SN.UTF-8", 1, 80}, LangRow{"C", 0, 1}),
+                         [](const ::testing::TestParamInfo<LangRow>& info) {
+                             std::string name = info.param.lang;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST(HostLanguage, TagsAndRowsThroughTheLibrary) {
     void* lib = dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_LOCAL);
