@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string setting(reinterpret_cast<const char*>(data), size);
     if (setting.find('\0') == std::string::npos) {
         os::testing::SetUserLocaleOverride(setting.c_str());
-        const os::UserLocaleNames names = os::UserLocaleIsoNames();
+        const os::UserLocaleNames names = os::UserLocaleName();
         Check(names.language.size() < 20 && names.country.size() < 20);
         Check(!names.language.empty() || names.country.empty());
         const os::LCID lcid = os::UserDefaultLcid();

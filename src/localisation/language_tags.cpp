@@ -2,8 +2,6 @@
 // functions.
 #include "localisation/language_tags.h"
 
-#include <new>
-
 #include "os/locale.h"
 #include "platform/load_order.h"
 #include "xelt/language.h"
@@ -59,7 +57,7 @@ XELT_API int xelt_GetLanguageFromName(const xelt_wchar* name, int* language) {
         }
         auto it = g_languageTagTables.m_idByTag.find(tag);
         *language = it == g_languageTagTables.m_idByTag.end() ? kNoLanguage : it->second;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {  // nothing may leave a flat function
         return 0;
     }
     return *language != kNoLanguage ? 1 : 0;
@@ -69,12 +67,14 @@ XELT_API int xelt_GetNameFromLanguage(int language, xelt_wchar* buffer, size_t c
     // The capacity rule holds even for a tag that would fit in less.
     if (!buffer || capacity < kMinTagCapacity) return 0;
     if (language < kFirstLanguage || language > kLastLanguage) return 0;
-    auto it = g_languageTagTables.m_tagById.find(language);
-    if (it == g_languageTagTables.m_tagById.end()) return 0;
-    const std::u16string& tag = it->second;
-    if (tag.size() + 1 > capacity) return 0;
-    tag.copy(buffer, tag.size());
-    buffer[tag.size()] = 0;
+    try {
+        const std::u16string tag = g_languageTagTables.GetTag(language);
+        if (tag.empty() || tag.size() + 1 > capacity) return 0;  // ids 39 and 122 have none
+        tag.copy(buffer, tag.size());
+        buffer[tag.size()] = 0;
+    } catch (...) {  // nothing may leave a flat function
+        return 0;
+    }
     return 1;
 }
 
@@ -82,7 +82,7 @@ XELT_API int xelt_GetSystemLanguage(int* language) {
     if (!language) return 0;
     try {
         // A name that cannot be read adds nothing: "de" without a country gives "de-".
-        const os::UserLocaleNames names = os::UserLocaleIsoNames();
+        const os::UserLocaleNames names = os::UserLocaleName();
         std::u16string candidates[3];
         candidates[0] = names.language + u"_" + names.country;
         candidates[0][candidates[0].find(u'_')] = u'-';
@@ -91,7 +91,7 @@ XELT_API int xelt_GetSystemLanguage(int* language) {
         for (const std::u16string& candidate : candidates) {
             if (xelt_GetLanguageFromName(candidate.c_str(), language)) return 1;
         }
-    } catch (const std::bad_alloc&) {
+    } catch (...) {  // nothing may leave a flat function
         return 0;
     }
     return 0;

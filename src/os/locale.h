@@ -22,7 +22,7 @@ struct UserLocaleNames {
 // The names of the user's locale, each empty when the locale has none:
 //   "de_DE.UTF-8" => "de", "DE"; "sr_RS@latin" => "sr", "RS"; "de" => "de", "";
 //   "C.UTF-8" => "", ""
-UserLocaleNames UserLocaleIsoNames();
+UserLocaleNames UserLocaleName();
 
 // The LCID of the user's locale, from the LCID table; 0 when it has none.
 // ll_CC[@modifier] is looked up by its glibc name (a modifier that no row

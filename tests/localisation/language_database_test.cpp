@@ -1,10 +1,12 @@
 // Tests of the language database: its rows, the lookups of CTorvidLocale and SLangInfo's members.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -275,6 +277,19 @@ TEST(LanguageDatabaseTest, LcidAndLocaleNameOfRows) {
         if (row.GetLCID() != 0 && row.GetLocaleName().empty()) without.push_back(id);
     }
     EXPECT_EQ(without, (std::vector<int>{30, 49, 62, 65, 68, 72, 84, 134, 144}));
+}
+
+// Hosts read rows by this layout: the fields in their order, libstdc++'s 32-byte strings.
+TEST(LanguageDatabaseTest, SLangInfoLayout) {
+    static_assert(std::is_standard_layout_v<SLangInfo>);
+    EXPECT_EQ(offsetof(SLangInfo, m_language), 0u);
+    EXPECT_EQ(offsetof(SLangInfo, m_canonicalName), 8u);
+    EXPECT_EQ(offsetof(SLangInfo, m_primaryLanguageId), 40u);
+    EXPECT_EQ(offsetof(SLangInfo, m_subLanguageId), 44u);
+    EXPECT_EQ(offsetof(SLangInfo, m_description), 48u);
+    EXPECT_EQ(offsetof(SLangInfo, m_layoutDirection), 80u);
+    EXPECT_EQ(sizeof(SLangInfo), 88u);
+    static_assert(!std::has_virtual_destructor_v<SLangInfo>);
 }
 
 TEST(LanguageDatabaseTest, SLangInfoCopiesAndMovesMemberByMember) {

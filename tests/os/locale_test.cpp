@@ -59,7 +59,7 @@ TEST(LocaleTest, UserLocaleNamesFollowLcAllThenLcMessagesThenLang) {
         SCOPED_TRACE(std::string(row.all ? row.all : "-") + " / " +
                      (row.messages ? row.messages : "-") + " / " + (row.lang ? row.lang : "-"));
         ScopedUserLocale locale(row.all, row.messages, row.lang);
-        os::UserLocaleNames names = os::UserLocaleIsoNames();
+        os::UserLocaleNames names = os::UserLocaleName();
         EXPECT_EQ(Narrow(names.language), row.language);
         EXPECT_EQ(Narrow(names.country), row.country);
     }
@@ -158,11 +158,11 @@ TEST(LocaleTest, LcidTableIsOrderedAndWellFormed) {
 TEST(LocaleTest, SeamsReplaceTheUserLocaleAndTheLcid) {
     ScopedUserLocale locale(nullptr, nullptr, "en_US.UTF-8");
     os::testing::SetUserLocaleOverride("de_CH.UTF-8");
-    EXPECT_EQ(os::UserLocaleIsoNames().country, u"CH");
+    EXPECT_EQ(os::UserLocaleName().country, u"CH");
     EXPECT_EQ(os::UserDefaultLcid(), 0x0807u);
     os::testing::SetUserDefaultLcidOverride(0x0401);
     EXPECT_EQ(os::UserDefaultLcid(), 0x0401u);
-    EXPECT_EQ(os::UserLocaleIsoNames().language, u"de");  // the names keep the locale's
+    EXPECT_EQ(os::UserLocaleName().language, u"de");  // the names keep the locale's
     os::testing::SetUserDefaultLcidOverride(0);
     EXPECT_EQ(os::UserDefaultLcid(), 0u);
     os::testing::SetLcidLocaleNameOverride([](std::uint32_t lcid) {

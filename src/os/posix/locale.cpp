@@ -128,7 +128,7 @@ LCID LcidOfLocale(const ParsedLocale& locale) {
 
 }  // namespace
 
-UserLocaleNames UserLocaleIsoNames() {
+UserLocaleNames UserLocaleName() {
     ParsedLocale parsed = ParseLocale(UserLocaleSetting());
     return {Widen(parsed.language), Widen(parsed.country)};
 }
