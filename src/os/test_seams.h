@@ -7,12 +7,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace os::testing {
 
 // Replaces the ANSI code page that os::AnsiCodePage() reports; 0 restores the system's.
 void SetAnsiCodePageOverride(std::uint32_t codePage);
+
+// Replaces the user's locale setting that the locale service reads from LC_ALL,
+// LC_MESSAGES and LANG ("de_DE.UTF-8"): it then gives the ISO names and, unless
+// overridden below, the LCID. Null restores the environment.
+void SetUserLocaleOverride(const char* name);
+// Replaces the user's default LCID (0 included); nullopt restores the locale's.
+void SetUserDefaultLcidOverride(std::optional<std::uint32_t> lcid);
+// Replaces the locale name given for an LCID; an empty function restores the table's.
+using LcidLocaleNameFn = std::function<std::u16string(std::uint32_t lcid)>;
+void SetLcidLocaleNameOverride(LcidLocaleNameFn fn);
 
 // Replaces the debugger output; the sink receives each text's bytes (wide text
 // as UTF-8). An empty function restores syslog.

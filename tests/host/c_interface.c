@@ -17,3 +17,18 @@ int xelt_test_c_interface(void* lib) {
     if (minor() != 0 || revision() != 1) return -2;
     return major() * 1000000 + build();
 }
+
+/* The language functions through their C declarations: 89 => "de" => 89, or a negative step. */
+int xelt_test_c_language(void* lib) {
+    __typeof__(xelt_GetNameFromLanguage)* toName =
+        (__typeof__(xelt_GetNameFromLanguage)*)dlsym(lib, "xelt_GetNameFromLanguage");
+    __typeof__(xelt_GetLanguageFromName)* fromName =
+        (__typeof__(xelt_GetLanguageFromName)*)dlsym(lib, "xelt_GetLanguageFromName");
+    xelt_wchar tag[6];
+    int id = 0;
+    if (!toName || !fromName) return -1;
+    if (!toName(89, tag, sizeof tag / sizeof tag[0])) return -2;
+    if (tag[0] != 'd' || tag[1] != 'e' || tag[2] != 0) return -3;
+    if (!fromName(tag, &id)) return -4;
+    return id;
+}

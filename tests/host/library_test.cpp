@@ -54,9 +54,12 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     char line[1024];
     int count = 0;
     // Flat functions and the class interface in torvid:: (mangled _ZN6torvid /
-    // _ZNK6torvid, with its type information _ZTI/_ZTS).
+    // _ZNK6torvid, with its type information _ZTI/_ZTS), and the global classes
+    // CTorvidLocale, CTorvidTranslation and SLangInfo with theirs.
     const std::regex allowed(
-        R"(^[0-9a-f]+ [TDBRVWu] (xelt_\w+|_ZN?K?6torvid\w*|_ZT[IS]N6torvid\w+)\n?$)");
+        R"(^[0-9a-f]+ [TDBRVWu] (xelt_\w+|_ZN?K?6torvid\w*|_ZT[IS]N6torvid\w+|)"
+        R"(_ZNK?(13CTorvidLocale|18CTorvidTranslation|9SLangInfo)\w+|)"
+        R"(_ZT[ISV](13CTorvidLocale|18CTorvidTranslation))\n?$)");
     while (fgets(line, sizeof line, nm)) {
         ++count;
         EXPECT_TRUE(std::regex_match(line, allowed)) << line;
@@ -66,20 +69,46 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     void* lib = dlopen(XELT_SO_PATH, RTLD_NOW);
     ASSERT_NE(lib, nullptr);
     for (const char* name :
-         {"xelt_Version_GetVersionMajor", "xelt_Version_GetVersionMinor",
-          "xelt_Version_GetBuildMajor", "xelt_Version_GetBuildMinor", "xelt_OutputDebugStringA",
-          "xelt_OutputDebugStringW", "xelt_GetTracerMemBlock"})
+         {"xelt_Version_GetVersionMajor",
+          "xelt_Version_GetVersionMinor",
+          "xelt_Version_GetBuildMajor",
+          "xelt_Version_GetBuildMinor",
+          "xelt_OutputDebugStringA",
+          "xelt_OutputDebugStringW",
+          "xelt_GetTracerMemBlock",
+          "xelt_GetLanguageFromName",
+          "xelt_GetNameFromLanguage",
+          "xelt_GetSystemLanguage",
+          "_ZN13CTorvidLocale15GetLanguageInfoEi",
+          "_ZN13CTorvidLocale16FindLanguageInfoERKNSt7__cxx1112basic_stringIDsSt11char_"
+          "traitsIDsESaIDsEEE",
+          "_ZN13CTorvidLocale24GetLanguageCanonicalNameB5cxx11Ei",
+          "_ZN13CTorvidLocale17GetSystemLanguageEv",
+          "_ZN13CTorvidLocale11ExtractLangERKNSt7__cxx1112basic_stringIDsSt11char_"
+          "traitsIDsESaIDsEEE",
+          "_ZN13CTorvidLocale14ExtractNotLangERKNSt7__cxx1112basic_stringIDsSt11char_"
+          "traitsIDsESaIDsEEE",
+          "_ZNK9SLangInfo7GetLCIDEv",
+          "_ZNK9SLangInfo13GetLocaleNameB5cxx11Ev",
+          "_ZN9SLangInfoC1Ev",
+          "_ZN9SLangInfoC1ERKS_",
+          "_ZN9SLangInfoC1EOS_",
+          "_ZN9SLangInfoaSERKS_",
+          "_ZN9SLangInfoaSEOS_",
+          "_ZN9SLangInfoD1Ev"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     EXPECT_EQ(dlsym(lib, "g_tracer"), nullptr);
     dlclose(lib);
 }
 
 extern "C" int xelt_test_c_interface(void* lib);
+extern "C" int xelt_test_c_language(void* lib);
 
 TEST(Library, VersionFromC) {
     void* lib = dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr);
     EXPECT_EQ(xelt_test_c_interface(lib), 10019910);
+    EXPECT_EQ(xelt_test_c_language(lib), 89);
     dlclose(lib);
 }
 

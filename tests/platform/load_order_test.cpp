@@ -10,9 +10,10 @@
 
 namespace {
 
-// Stand-ins at the steps whose objects other parts of the library own. The
-// one at the cleaner's step traces from its destructor, as the cleaner's last
-// clean-up does: that runs after the tracer is closed and must write nothing.
+// Stand-ins at the steps whose objects other parts of the library own (the
+// language-tag tables mark 3a themselves). The one at the cleaner's step
+// traces from its destructor, as the cleaner's last clean-up does: that runs
+// after the tracer is closed and must write nothing.
 template <char Made, char Destroyed>
 struct Probe {
     Probe() { os::testing::RecordLoadStep(Made); }
@@ -21,7 +22,6 @@ struct Probe {
         os::testing::RecordLoadStep(Destroyed);
     }
 };
-XELT_LOAD_STEP(kLoadStepLanguageTags) Probe<'a', 'A'> g_probeA;
 XELT_LOAD_STEP(kLoadStepTranslation) Probe<'b', 'B'> g_probeB;
 XELT_LOAD_STEP(kLoadStepGlobals) Probe<'c', 'C'> g_probeC;
 XELT_LOAD_STEP(kLoadStepCleaner) Probe<'d', 'D'> g_probeD;
