@@ -33,5 +33,8 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes);
 
 // The running executable's path, or empty when it cannot be read.
 std::u16string ExecutablePath();
+// The process's current working folder, or empty when it cannot be read
+// (for instance once it has been deleted).
+std::u16string CurrentDirectory();
 
 }  // namespace os

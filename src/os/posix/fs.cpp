@@ -150,4 +150,19 @@ std::u16string ExecutablePath() {
     return FromNative(target);
 }
 
+std::u16string CurrentDirectory() {
+    std::string buf(256, '\0');
+    for (;;) {
+        if (getcwd(buf.data(), buf.size())) {
+            buf.resize(std::char_traits<char>::length(buf.c_str()));
+            break;
+        }
+        if (errno != ERANGE) return {};
+        buf.resize(buf.size() * 2);
+    }
+    // Linux marks a folder that no longer exists; Windows fails then.
+    if (buf.empty() || buf[0] != '/') return {};
+    return FromNative(buf);
+}
+
 }  // namespace os
