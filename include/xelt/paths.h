@@ -11,7 +11,8 @@
  * Every function takes paths apart by the Windows grammar on every platform:
  * the backslash and the slash both separate elements; a drive (C:), a server
  * (\\server, so also //x) or a device prefix (\\?\, \\.\, \??\) is a root
- * name. Where a function inserts a separator it inserts a backslash, so a
+ * name. So on Linux /home/u is rooted but not absolute (no root name),
+ * and //x/y names the server x. Where a function inserts a separator it inserts a backslash, so a
  * returned path may mix separators (/home/u\x).
  *
  * Buffers: a text fits when its length is below the capacity (room for the
