@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -68,35 +69,11 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     EXPECT_GT(count, 0);
     void* lib = dlopen(XELT_SO_PATH, RTLD_NOW);
     ASSERT_NE(lib, nullptr);
-    for (const char* name :
-         {"xelt_Version_GetVersionMajor",
-          "xelt_Version_GetVersionMinor",
-          "xelt_Version_GetBuildMajor",
-          "xelt_Version_GetBuildMinor",
-          "xelt_OutputDebugStringA",
-          "xelt_OutputDebugStringW",
-          "xelt_GetTracerMemBlock",
-          "xelt_GetLanguageFromName",
-          "xelt_GetNameFromLanguage",
-          "xelt_GetSystemLanguage",
-          "_ZN13CTorvidLocale15GetLanguageInfoEi",
-          "_ZN13CTorvidLocale16FindLanguageInfoERKNSt7__cxx1112basic_stringIDsSt11char_"
-          "traitsIDsESaIDsEEE",
-          "_ZN13CTorvidLocale24GetLanguageCanonicalNameB5cxx11Ei",
-          "_ZN13CTorvidLocale17GetSystemLanguageEv",
-          "_ZN13CTorvidLocale11ExtractLangERKNSt7__cxx1112basic_stringIDsSt11char_"
-          "traitsIDsESaIDsEEE",
-          "_ZN13CTorvidLocale14ExtractNotLangERKNSt7__cxx1112basic_stringIDsSt11char_"
-          "traitsIDsESaIDsEEE",
-          "_ZNK9SLangInfo7GetLCIDEv",
-          "_ZNK9SLangInfo13GetLocaleNameB5cxx11Ev",
-          "_ZN9SLangInfoC1Ev",
-          "_ZN9SLangInfoC1ERKS_",
-          "_ZN9SLangInfoC1EOS_",
-          "_ZN9SLangInfoaSERKS_",
-          "_ZN9SLangInfoaSEOS_",
-          "_ZN9SLangInfoD1Ev"})
-        EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    // Every symbol a host may look up; one per line, so that each family adds its own.
+    std::ifstream list(XELT_EXPORTS_LIST);
+    ASSERT_TRUE(list.is_open());
+    for (std::string name; std::getline(list, name);)
+        if (!name.empty()) EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << name;
     EXPECT_EQ(dlsym(lib, "g_tracer"), nullptr);
     dlclose(lib);
 }
