@@ -73,7 +73,9 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     std::ifstream list(XELT_EXPORTS_LIST);
     ASSERT_TRUE(list.is_open());
     for (std::string name; std::getline(list, name);)
-        if (!name.empty()) EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << name;
+        if (!name.empty()) {
+            EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << name;
+        }
     EXPECT_EQ(dlsym(lib, "g_tracer"), nullptr);
     dlclose(lib);
 }
