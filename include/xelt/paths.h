@@ -52,7 +52,7 @@ XELT_API xelt_wchar xelt_Path_DirectorySeparatorChar(void);
 /* => a constant text holding one backslash, owned by the library */
 XELT_API const xelt_wchar* xelt_Path_DirectorySeparatorChar_ToString(void);
 /* The parent path. C:\dir\file.txt => C:\dir ; C:\ => C:\ ; file.txt => "" (1) ;
- * /home/u => /home ; //x/y => //x */
+ * /home/u => /home ; //x/y => //x/ (never shorter than the root) */
 XELT_API int xelt_Path_GetDirectoryName(const xelt_wchar* path, size_t capacity,
                                         xelt_wchar* buffer);
 /* The extension with its full stop. a.tar.gz => .gz ; .profile => "" ; a. => . ;
