@@ -91,7 +91,20 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
                              "xelt_Path_GetExecutablePath",
                              "xelt_Path_GetExecutableFileName",
                              "xelt_Directory_GetCurrentDirectory",
-                             "xelt_Directory_GetHomeDirectory"})
+                             "xelt_Directory_GetHomeDirectory",
+                             "xelt_Directory_Exists",
+                             "xelt_Directory_CreateDirectory",
+                             "xelt_Directory_Delete",
+                             "xelt_Directory_Traverse",
+                             "xelt_File_Exists",
+                             "xelt_File_Copy",
+                             "xelt_File_Move",
+                             "xelt_File_Delete",
+                             "xelt_File_FileSize",
+                             "xelt_File_SetReadOnly",
+                             "xelt_File_ReadAllText",
+                             "xelt_File_WriteAllText",
+                             "xelt_File_AppendAllText"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     EXPECT_EQ(dlsym(lib, "g_tracer"), nullptr);
     dlclose(lib);
