@@ -27,7 +27,15 @@ const char* const kSettingsExports[] = {
     "xelt_Directory_SetTesseractDataDirectory",
     "xelt_Directory_GetColorProfileDirectory",
     "xelt_Directory_SetColorProfileDirectory",
+    "xelt_Directory_GetCMapDirectory",
+    "xelt_Directory_SetCMapDirectory",
+    "xelt_Directory_GetAppDataDirectory",
     "xelt_Directory_SetAppDataDirectory",
+    "xelt_Directory_GetDataDirectory",
+    "xelt_Directory_GetCommonDataDirectory",
+    "xelt_Directory_GetTorvidDataDirectory",
+    "xelt_Directory_GetTorvidCommonDataDirectory",
+    "xelt_Directory_GetAppCommonDataDirectory",
     "xelt_GetScannedPageDetection",
     "xelt_SetScannedPageDetection",
 };
@@ -79,11 +87,37 @@ TEST(SettingsHost, SupportFolderIsTheFolderOfTheLoadedCopy) {
                 return 2;
             if (Call(lib, "xelt_Directory_GetColorProfileDirectory", &r) != resources || r != 1)
                 return 3;
+            // The CMap folder beside the library counts only once it exists.
+            const std::u16string cmap = resources + u"\\CMap";
+            if (Call(lib, "xelt_Directory_GetCMapDirectory", &r) != cmap || r != 0) return 4;
+            std::filesystem::create_directories(folder + "/Resources/CMap");
+            if (Call(lib, "xelt_Directory_GetCMapDirectory", &r) != cmap || r != 1) return 5;
+            std::filesystem::remove_all(folder + "/Resources");
             dlclose(lib);
             return 0;
         });
         EXPECT_EQ(rc, 0);
     }
+}
+
+// The default application-data folder of a host: its own folder under the
+// user's data folder, made on the first query.
+TEST(SettingsHost, AppDataFolderOfTheHostIsMadeUnderTheUserDataFolder) {
+    xelt_test::ScopedTempDir dir;
+    const std::string data = dir.path() + "/data";
+    int rc = xelt_test::RunInChild([&] {
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        void* lib = dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return 11;
+        int r = 0;
+        if (Call(lib, "xelt_Directory_GetDataDirectory", &r) != Wide(data) || r != 1) return 1;
+        const std::u16string expected = Wide(data) + u"\\TorvidDocuments\\xelt_host_tests";
+        if (Call(lib, "xelt_Directory_GetAppDataDirectory", &r) != expected || r != 1) return 2;
+        if (!std::filesystem::is_directory(data + "/TorvidDocuments/xelt_host_tests")) return 3;
+        dlclose(lib);
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 }  // namespace

@@ -141,7 +141,8 @@ TEST_F(Settings, SettersDropOneFinalBackslashAndRefuseNull) {
     for (Setter set :
          {xelt_Directory_SetFontDirectory, xelt_Path_SetFontsDataBaseFile,
           xelt_Directory_SetIRISBinaryDirectory, xelt_Directory_SetTesseractDataDirectory,
-          xelt_Directory_SetColorProfileDirectory, xelt_Directory_SetAppDataDirectory})
+          xelt_Directory_SetColorProfileDirectory, xelt_Directory_SetAppDataDirectory,
+          xelt_Directory_SetCMapDirectory})
         EXPECT_EQ(set(nullptr), 0);
     EXPECT_EQ(Get(xelt_Directory_GetFontDirectory), u"/kept");
 }
