@@ -93,7 +93,9 @@ TEST(SettingsHost, SupportFolderIsTheFolderOfTheLoadedCopy) {
             std::filesystem::create_directories(folder + "/Resources/CMap");
             if (Call(lib, "xelt_Directory_GetCMapDirectory", &r) != cmap || r != 1) return 5;
             std::filesystem::remove_all(folder + "/Resources");
-            return 0;  // the library stays loaded until the child ends
+            // The unload deletes the settings object (the leak check sees it otherwise).
+            dlclose(lib);
+            return 0;
         });
         EXPECT_EQ(rc, 0);
     }
@@ -113,6 +115,7 @@ TEST(SettingsHost, AppDataFolderOfTheHostIsMadeUnderTheUserDataFolder) {
         const std::u16string expected = Wide(data) + u"\\TorvidDocuments\\xelt_host_tests";
         if (Call(lib, "xelt_Directory_GetAppDataDirectory", &r) != expected || r != 1) return 2;
         if (!std::filesystem::is_directory(data + "/TorvidDocuments/xelt_host_tests")) return 3;
+        dlclose(lib);
         return 0;
     });
     EXPECT_EQ(rc, 0);
