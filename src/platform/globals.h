@@ -1,6 +1,7 @@
 // The process-wide settings object: the framework's folders and files, and their defaults.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 
