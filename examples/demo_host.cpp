@@ -1,8 +1,11 @@
 // A small host: links libxelt.so as a framework host would and prints what the library sees.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <string>
 
 #include "xelt/char_class.h"
+#include "xelt/locale.h"
 #include "xelt/text.h"
 #include "xelt/xelt.h"
 
@@ -12,6 +15,66 @@ std::string Narrow(const xelt_wchar* text) {
     std::string out;
     for (; *text; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
     return out;
+}
+
+std::string Narrow(const std::u16string& text) { return Narrow(text.c_str()); }
+
+// Paths follow the Windows grammar; files and folders go through the library.
+void ShowPathsAndFiles() {
+    char scratch[] = "/tmp/xelt-demo-XXXXXX";
+    if (!mkdtemp(scratch)) return;
+    xelt_wchar dir[260] = {}, file[260] = {}, text[64] = {};
+    for (size_t i = 0; scratch[i]; ++i) dir[i] = static_cast<xelt_wchar>(scratch[i]);
+    xelt_Path_Combine(dir, u"demo\\sub", 260, dir);  // in place: ".../demo\sub"
+    xelt_Directory_CreateDirectory(dir);
+    xelt_Path_Combine(dir, u"note.txt", 260, file);
+    xelt_File_WriteAllText(file, u"caf\u00E9\r\nbar", true);
+    const int read = xelt_File_ReadAllText(file, 64, text);
+    std::printf("paths: %s holds %d bytes; read back as %zu units (CR LF read as LF: %s)\n",
+                Narrow(file).c_str(), xelt_File_FileSize(file), xelt_StrLenW(text),
+                read && text[4] == u'\n' ? "yes" : "no");
+    const int files = xelt_Directory_Traverse(
+        dir, nullptr, [](const xelt_wchar*, void*) { return 1; }, nullptr, 1, 0);
+    xelt_wchar name[260] = {};
+    xelt_Path_GetFileNameWithoutExtension(file, 260, name);
+    std::printf("paths: the walk saw %d file(s); the stem of the file is \"%s\"\n", files,
+                Narrow(name).c_str());
+    for (size_t i = 0; scratch[i]; ++i) dir[i] = static_cast<xelt_wchar>(scratch[i]);
+    dir[sizeof scratch - 1] = 0;
+    std::printf("paths: recursive delete of the scratch folder: %s\n",
+                xelt_Directory_Delete(dir, true) ? "done" : "failed");
+}
+
+// The framework's folders: the support folder is the folder of libxelt.so.
+void ShowFolders() {
+    struct {
+        const char* name;
+        int (*get)(xelt_wchar*, size_t);
+    } folders[] = {
+        {"support", xelt_Directory_GetSupportDirectory},
+        {"fonts", xelt_Directory_GetFontDirectory},
+        {"CMap", xelt_Directory_GetCMapDirectory},
+    };
+    for (const auto& f : folders) {
+        xelt_wchar folder[520] = {};
+        const int ok = f.get(folder, 520);
+        std::printf("%s folder: %s%s\n", f.name, Narrow(folder).c_str(), ok ? "" : " (missing)");
+    }
+}
+
+// Language tags and the language database.
+void ShowLanguages() {
+    int id = 1;
+    xelt_wchar tag[12] = {};
+    if (xelt_GetSystemLanguage(&id) && xelt_GetNameFromLanguage(id, tag, 12))
+        std::printf("system language: %d, tag \"%s\"\n", id, Narrow(tag).c_str());
+    else
+        std::printf("system language: none (id %d)\n", id);
+    xelt_GetLanguageFromName(u"DE-at", &id);
+    if (const SLangInfo* row = CTorvidLocale::GetLanguageInfo(id))
+        std::printf("language %d: %s \"%s\", LCID 0x%04X, setlocale name \"%s\"\n", id,
+                    Narrow(row->m_canonicalName).c_str(), Narrow(row->m_description).c_str(),
+                    row->GetLCID(), Narrow(row->GetLocaleName()).c_str());
 }
 
 }  // namespace
@@ -38,6 +101,15 @@ int main() {
     std::printf("U+00C9 is %s; lower case U+%04X\n",
                 torvid::pal::IsWAlpha(0xC9) ? "a letter" : "no letter",
                 static_cast<unsigned>(torvid::pal::WToLower(0xC9)));
+
+    // Symbol-font text: a marker names the font; its private-use characters become standard ones.
+    const std::u16string symbolText = u"<\u203DSymbol>\uF061 = \uF062<\u203DWingdings> \uF0FC";
+    std::printf("symbol-font text as UTF-8: %s\n",
+                torvid::pal::ToMBCSNoPrivates(symbolText, 65001, false, 0).c_str());
+
+    ShowPathsAndFiles();
+    ShowFolders();
+    ShowLanguages();
 
     STracerMemBlock* block = xelt_GetTracerMemBlock();
     if (!block) {
