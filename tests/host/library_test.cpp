@@ -69,7 +69,7 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
          {"xelt_Version_GetVersionMajor", "xelt_Version_GetVersionMinor",
           "xelt_Version_GetBuildMajor", "xelt_Version_GetBuildMinor", "xelt_OutputDebugStringA",
           "xelt_OutputDebugStringW", "xelt_GetTracerMemBlock", "xelt_DoMD5",
-          "xelt_DoMD5ToHexString", "_ZN6torvid8platform9CreateUIDEPh",
+          "xelt_DoMD5ToHexString", "xelt_WebCall", "_ZN6torvid8platform9CreateUIDEPh",
           "_ZN6torvid8platform19CreateUniqueStringAB5cxx11Ev",
           "_ZN6torvid8platform19CreateUniqueStringWB5cxx11Ev"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
