@@ -110,7 +110,17 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
                              "xelt_WebCall",
                              "_ZN6torvid8platform9CreateUIDEPh",
                              "_ZN6torvid8platform19CreateUniqueStringAB5cxx11Ev",
-                             "_ZN6torvid8platform19CreateUniqueStringWB5cxx11Ev"})
+                             "_ZN6torvid8platform19CreateUniqueStringWB5cxx11Ev",
+                             "xelt_GetModuleHandleW",
+                             "xelt_GetModuleHandleA",
+                             "xelt_LoadLibraryW",
+                             "xelt_LoadLibraryA",
+                             "xelt_LoadSupportLibrary",
+                             "_ZN6torvid3pal19CResourceDataLoaderC1EPhm",
+                             "_ZN6torvid3pal19CResourceDataLoaderC1EPKDsS3_",
+                             "_ZN6torvid3pal19CResourceDataLoaderaSERKS1_",
+                             "_ZNK6torvid3pal19CResourceDataLoader7GetDataEv",
+                             "_ZNK6torvid3pal19CResourceDataLoader7GetSizeEv"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     EXPECT_EQ(dlsym(lib, "g_tracer"), nullptr);
     dlclose(lib);
