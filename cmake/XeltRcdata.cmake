@@ -86,6 +86,9 @@ function(xelt_add_rcdata target)
     COMMENT "Raw-data resources of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
+  # Every module exports a table of this one name; AddressSanitizer would
+  # take the tables of two modules for one global defined twice.
+  set_source_files_properties("${out}" PROPERTIES COMPILE_OPTIONS "-fno-sanitize=address")
   target_include_directories(${target} PRIVATE "${XELT_RCDATA_INCLUDE}")
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
