@@ -127,6 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  xelt_wchar* buf) { return xelt_Path_RelativeTo(p, bText.c_str(), buf, c); },
              a, capacity);
 
+    // The queries fill the caller's buffer by the same rules; the executable's
+    // path is cut to fit rather than refused.
+    Exercise([](const xelt_wchar*, size_t c,
+                xelt_wchar* buf) { return xelt_Directory_GetCurrentDirectory(buf, c); },
+             a, capacity);
+    Exercise([](const xelt_wchar*, size_t c,
+                xelt_wchar* buf) { return xelt_Path_GetExecutableFileName(buf, c); },
+             a, capacity);
+    Exercise([](const xelt_wchar*, size_t c,
+                xelt_wchar* buf) { return xelt_Path_GetExecutablePath(buf, c); },
+             a, capacity);
+
     // Removing a backslash changes only the last unit.
     u16string text = a;
     xelt_wchar* end = xelt_PathRemoveBackslash(text.data());

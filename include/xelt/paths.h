@@ -11,8 +11,9 @@
  * Every function takes paths apart by the Windows grammar on every platform:
  * the backslash and the slash both separate elements; a drive (C:), a server
  * (\\server, so also //x) or a device prefix (\\?\, \\.\, \??\) is a root
- * name. Where a function inserts a separator it inserts a backslash, so a
- * returned path may mix separators (/home/u\x).
+ * name. So on Linux /home/u is rooted but not absolute (no root name), and
+ * //x/y names the server x. Where a function inserts a separator it inserts
+ * a backslash, so a returned path may mix separators (/home/u\x).
  *
  * Buffers: a text fits when its length is below the capacity (room for the
  * terminator); a text that does not fit, or a null buffer, gives 0 with
