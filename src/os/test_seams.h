@@ -38,4 +38,10 @@ void SetLoadStepFd(int fd);
 using TextMeasurer = std::function<unsigned(void* deviceContext, std::u16string_view text)>;
 void SetTextMeasurer(TextMeasurer measurer);
 
+// Replaces what a known folder reports (os/known_folders.h): the text is
+// handed out as it stands, an empty one standing for a folder the system
+// cannot give. Null restores the system's folder.
+enum class KnownFolder { kFonts, kLocalAppData, kCommonAppData };
+void SetKnownFolderOverride(KnownFolder which, const std::u16string* folder);
+
 }  // namespace os::testing

@@ -7,24 +7,10 @@
 #include "platform/paths.h"
 #include "xelt/modules.h"
 #include "xelt/paths.h"
+#include "xelt/settings.h"
 #include "xelt/text.h"
 
 namespace {
-
-// The support folder as xelt_Directory_GetSupportDirectory gives it: the
-// folder of the library's own file, without a final separator. 1 with the
-// folder (possibly empty) in buffer, 0 when it does not fit.
-int GetSupportFolder(xelt_wchar* buffer, std::size_t capacity) {
-    xelt_wchar folder[kLibraryPathCapacity] = {};
-    const std::u16string library = GetLibraryPath();
-    if (!library.empty() &&
-        !xelt_Path_GetDirectoryName(library.c_str(), kLibraryPathCapacity, folder))
-        folder[0] = 0;
-    const std::size_t length = std::char_traits<char16_t>::length(folder);
-    if (length >= capacity) return 0;
-    std::memcpy(buffer, folder, (length + 1) * sizeof(xelt_wchar));
-    return 1;
-}
 
 // The name in a zeroed buffer of kMaxPath units; false when it does not fit.
 bool CopyName(const xelt_wchar* name, xelt_wchar (&buffer)[kMaxPath]) {
@@ -112,7 +98,7 @@ XELT_API void* xelt_LoadSupportLibrary(const xelt_wchar* name) {
     try {
         if (!xelt_Path_IsRooted(buffer)) {
             xelt_wchar folder[kMaxPath] = {};
-            if (!GetSupportFolder(folder, kMaxPath)) folder[0] = 0;
+            if (!xelt_Directory_GetSupportDirectory(folder, kMaxPath)) folder[0] = 0;
             xelt_wchar joined[kMaxPath] = {};
             // An empty folder, or a join that does not fit, leaves the name as it was.
             if (folder[0] != 0 && xelt_Path_Combine(folder, buffer, kMaxPath, joined))
