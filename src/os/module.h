@@ -1,7 +1,9 @@
 // The library's own module: its start-up hook, its handle and its file path; the load order.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "os/types.h"
 
@@ -21,6 +23,44 @@ HMODULE LoadedLibrary();
 HMODULE ModuleOf(const void* address);
 // The file of a module; the library's own as it was loaded, made absolute.
 std::u16string ModuleFileName(HMODULE module);
+
+// ---- Loading and finding modules ----
+
+// The extension a module name without one gets: ".so" here, ".dll" on Windows.
+constexpr char16_t kModuleExtension[] = u".so";
+
+// The process error mode. It has no effect on Linux and is only kept, so
+// that the library's rule (fail critical errors, never restored) shows.
+constexpr UINT kSemFailCriticalErrors = 1;
+UINT SetErrorMode(UINT mode);  // => the mode before
+UINT GetErrorMode();
+
+// Loads a module with every symbol bound now, its symbols kept to itself.
+// A name with a separator is a path (relative ones against the current
+// folder), a bare name is searched for by the system. The dependencies of a
+// module come from its own folder first only when it was linked with
+// RUNPATH=$ORIGIN: alteredSearchPath changes nothing here. Null on failure,
+// dlerror() telling why.
+HMODULE LoadModule(std::u16string_view name, bool alteredSearchPath);
+// A module already loaded, its reference count as it was; null when none is
+// loaded by that name. A name with a separator is compared as a file; a bare
+// name with the file names of the loaded modules, case-sensitively, as it
+// stands and with kModuleExtension: u"libc.so.6" and u"libm" => found.
+HMODULE FindLoadedModule(std::u16string_view name);
+// The host executable.
+HMODULE MainProgram();
+
+// A module's table of raw-data resources (the exported xelt_rcdata_directory
+// that the build's rcdata helper writes), ending with an entry whose name and
+// data are null. Null when the module has no table of its own (a table found
+// in one of its dependencies does not count).
+struct RcDataEntry {
+    const char16_t* name;  // null: an entry by id
+    unsigned int id;
+    const unsigned char* data;
+    std::size_t size;
+};
+const RcDataEntry* RcDataDirectory(HMODULE module);
 
 }  // namespace os
 

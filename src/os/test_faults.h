@@ -11,8 +11,16 @@ enum class Fault {
 #ifdef XELT_TESTING
 bool FaultActive(Fault fault);
 void SetFault(Fault fault, bool active);
+// The HTTP transfer: an armed fault makes the next count transfers fail with
+// code, without reaching the network. Every option the web call sets is
+// reported, with its text for text options (else null), to the option sink.
+void SetHttpTransferFault(int code, int count);
+bool TakeHttpTransferFault(int& code);
+void NoteHttpOption(long option, const char* text);
 #else
 constexpr bool FaultActive(Fault) { return false; }
+constexpr bool TakeHttpTransferFault(int&) { return false; }
+inline void NoteHttpOption(long, const char*) {}
 #endif
 
 }  // namespace os::testing

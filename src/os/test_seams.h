@@ -31,6 +31,11 @@ void SetLcidLocaleNameOverride(LcidLocaleNameFn fn);
 using DebugSink = std::function<void(const std::string& bytes)>;
 void SetDebugSink(DebugSink sink);
 
+// Receives every option of the web call as it is set (see test_faults.h). An
+// empty function stops the reports.
+using HttpOptionSink = std::function<void(long option, const char* text)>;
+void SetHttpOptionSink(HttpOptionSink sink);
+
 // Load and unload steps, recorded as they happen, for the load-order tests:
 // 'H' the start-up hook, 'a'..'f' the construction of steps 3a..3f, 'A'..'F'
 // their destruction, 'L' a function-local static's destruction, 'h' the last

@@ -5,8 +5,10 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/fs.h"
 
@@ -16,6 +18,7 @@ namespace {
 // Constant-initialised: written by the start-up hook before any constructor runs.
 HMODULE g_library = nullptr;
 char g_libraryPath[4096];
+std::atomic<UINT> g_errorMode{0};
 
 // "/w/./a/../b" => "/w/b": the loader hands back a relative name as it was
 // given, where Windows reports the full path it resolved.
@@ -72,6 +75,77 @@ std::u16string ModuleFileName(HMODULE module) {
     const auto* map = static_cast<const link_map*>(module);
     if (!map->l_name || map->l_name[0] == '\0') return ExecutablePath();
     return FromNative(map->l_name);
+}
+
+UINT SetErrorMode(UINT mode) { return g_errorMode.exchange(mode); }
+UINT GetErrorMode() { return g_errorMode.load(); }
+
+HMODULE LoadModule(std::u16string_view name, bool) {
+    // dlopen("") would give the main program, which no name stands for.
+    if (name.empty()) return nullptr;
+    const std::string native = ToNative(name);
+    return dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+HMODULE MainProgram() { return dlopen(nullptr, RTLD_LAZY); }
+
+namespace {
+
+// The handle of a loaded object without keeping a reference: NOLOAD counts
+// as one, so it is given back at once.
+HMODULE HandleOfLoaded(const std::string& file) {
+    void* handle = dlopen(file.c_str(), RTLD_NOLOAD | RTLD_LAZY);
+    if (handle) dlclose(handle);
+    return handle;
+}
+
+std::string_view BaseName(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+HMODULE FindLoadedModule(std::u16string_view name) {
+    const std::string native = ToNative(name);
+    if (native.empty()) return nullptr;
+    if (native.find('/') != std::string::npos) return HandleOfLoaded(native);
+    const std::string withExtension = native + ToNative(kModuleExtension);
+    // Collected first: no loader call is made while the loader's list is walked.
+    std::vector<std::string> files;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            static_cast<std::vector<std::string>*>(out)->emplace_back(
+                info->dlpi_name ? info->dlpi_name : "");
+            return 0;
+        },
+        &files);
+    const std::string program = ToNative(ExecutablePath());
+    for (const std::string& file : files) {
+        const std::string_view base = BaseName(file.empty() ? program : file);
+        if (base.empty() || (base != native && base != withExtension)) continue;
+        if (file.empty()) return MainProgram();
+        if (HMODULE handle = HandleOfLoaded(file)) return handle;
+    }
+    return nullptr;
+}
+
+const RcDataEntry* RcDataDirectory(HMODULE module) {
+    void* handle = module ? module : MainProgram();
+    if (!handle) return nullptr;
+    link_map* own = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &own) != 0 || !own) return nullptr;
+    dlerror();
+    void* table = dlsym(handle, "xelt_rcdata_directory");
+    if (!table) return nullptr;
+    // dlsym also searches the module's dependencies, and for the main
+    // program every global module: the table must lie in the module itself.
+    Dl_info info{};
+    link_map* holder = nullptr;
+    if (dladdr1(table, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 ||
+        holder != own)
+        return nullptr;
+    return static_cast<const RcDataEntry*>(table);
 }
 
 }  // namespace os

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "os/test_faults.h"
 #include "os/test_seams.h"
@@ -17,10 +18,43 @@ std::atomic<bool> g_faults[static_cast<int>(Fault::kCount)];
 char g_steps[64];
 std::atomic<int> g_stepCount{0};
 int g_stepFd = -1;
+
+std::mutex g_httpMutex;
+int g_httpFaultCode = 0;
+int g_httpFaultCount = 0;
+HttpOptionSink g_httpOptionSink;
 }  // namespace
 
 bool FaultActive(Fault fault) { return g_faults[static_cast<int>(fault)].load(); }
 void SetFault(Fault fault, bool active) { g_faults[static_cast<int>(fault)].store(active); }
+
+void SetHttpTransferFault(int code, int count) {
+    std::lock_guard lock(g_httpMutex);
+    g_httpFaultCode = code;
+    g_httpFaultCount = count;
+}
+
+bool TakeHttpTransferFault(int& code) {
+    std::lock_guard lock(g_httpMutex);
+    if (g_httpFaultCount <= 0) return false;
+    --g_httpFaultCount;
+    code = g_httpFaultCode;
+    return true;
+}
+
+void SetHttpOptionSink(HttpOptionSink sink) {
+    std::lock_guard lock(g_httpMutex);
+    g_httpOptionSink = std::move(sink);
+}
+
+void NoteHttpOption(long option, const char* text) {
+    HttpOptionSink sink;
+    {
+        std::lock_guard lock(g_httpMutex);
+        sink = g_httpOptionSink;
+    }
+    if (sink) sink(option, text);
+}
 
 void RecordLoadStep(char step) {
     int i = g_stepCount.fetch_add(1);
