@@ -116,6 +116,23 @@ TEST(Library, LoadMakesTheBlockOnceAndTheLastUnloadRemovesIt) {
     EXPECT_EQ(rc, 0);
 }
 
+// A service that kept per-thread state with a destructor would keep the
+// library mapped after its last dlclose for as long as the thread lives.
+TEST(Library, UnloadsAfterUsingItsServicesOnALiveThread) {
+    int rc = xelt_test::RunInChild([] {
+        void* lib = dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return 1;
+        using MakeUuid = std::string (*)();
+        auto uuid = reinterpret_cast<MakeUuid>(
+            dlsym(lib, "_ZN6torvid8platform19CreateUniqueStringAB5cxx11Ev"));
+        if (!uuid || uuid().size() != 36) return 2;
+        dlclose(lib);
+        if (dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_NOLOAD)) return 3;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 TEST(Library, BlockOfAnotherModuleIsUsedUnchanged) {
     int rc = xelt_test::RunInChild([] {
         STracerMemBlock* theirs = MakeBlock(true, 5);

@@ -1,4 +1,4 @@
-// UUIDs on POSIX: getrandom, drawn in blocks into a per-thread pool that a fork wipes.
+// UUIDs on POSIX: getrandom, drawn in blocks into a process-wide pool that a fork wipes.
 #include "os/uuid.h"
 
 #include <sys/mman.h>
@@ -7,15 +7,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace os {
 
 namespace {
 
 // A system call per UUID costs more than the rest of the work together, so
-// each thread draws a page of randomness at a time. The page is wiped in a
+// the process draws a page of randomness at a time. The page is wiped in a
 // forked child (MADV_WIPEONFORK), so parent and child never hand out the same
-// bytes; where the kernel lacks that, every UUID is drawn on its own.
+// bytes; where the kernel lacks that, every UUID is drawn on its own. The pool
+// is one process-wide object under a lock, not a thread_local one: a
+// thread_local destructor would keep the library loaded after its last
+// dlclose for as long as a thread that made a UUID lives.
 struct Pool {
     static constexpr std::size_t kPage = 4096;
     struct Page {
@@ -47,7 +51,8 @@ struct Pool {
     }
 };
 
-thread_local Pool t_pool;
+Pool g_pool;
+std::mutex g_poolLock;
 
 bool FillRandom(void* out, std::size_t size) {
     auto* bytes = static_cast<std::uint8_t*>(out);
@@ -64,7 +69,8 @@ bool FillRandom(void* out, std::size_t size) {
 }
 
 bool Draw16(std::uint8_t out[16]) {
-    Pool& pool = t_pool;
+    std::lock_guard<std::mutex> hold(g_poolLock);
+    Pool& pool = g_pool;
     if (!pool.page && !pool.unavailable && !pool.Setup()) pool.unavailable = true;
     if (!pool.page) return FillRandom(out, 16);
     Pool::Page& page = *pool.page;
