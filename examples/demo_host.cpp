@@ -7,6 +7,7 @@
 #include "xelt/char_class.h"
 #include "xelt/locale.h"
 #include "xelt/text.h"
+#include "xelt/uuid.h"
 #include "xelt/xelt.h"
 
 namespace {
@@ -106,6 +107,11 @@ int main() {
     const std::u16string symbolText = u"<\u203DSymbol>\uF061 = \uF062<\u203DWingdings> \uF0FC";
     std::printf("symbol-font text as UTF-8: %s\n",
                 torvid::pal::ToMBCSNoPrivates(symbolText, 65001, false, 0).c_str());
+
+    char md5[33] = {};
+    xelt_DoMD5ToHexString("abc", md5);
+    std::printf("md5(\"abc\") = %s; a new UUID: %s\n", md5,
+                torvid::platform::CreateUniqueStringA().c_str());
 
     ShowPathsAndFiles();
     ShowFolders();
