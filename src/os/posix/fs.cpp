@@ -9,6 +9,12 @@
 
 #include "os/utf8.h"
 
+#ifdef XELT_TESTING
+#include <mutex>
+
+#include "os/test_seams.h"
+#endif
+
 namespace os {
 
 std::string ToNative(std::u16string_view path) {
@@ -130,7 +136,25 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes) {
     return ok;
 }
 
+#ifdef XELT_TESTING
+namespace {
+std::mutex g_exeMutex;
+std::u16string g_exeOverride;
+}  // namespace
+
+void testing::SetExecutablePathOverride(const std::u16string& path) {
+    std::lock_guard lock(g_exeMutex);
+    g_exeOverride = path;
+}
+#endif
+
 std::u16string ExecutablePath() {
+#ifdef XELT_TESTING
+    {
+        std::lock_guard lock(g_exeMutex);
+        if (!g_exeOverride.empty()) return g_exeOverride;
+    }
+#endif
     std::string target(256, '\0');
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", target.data(), target.size());
@@ -148,6 +172,17 @@ std::u16string ExecutablePath() {
         lstat(target.c_str(), &st) != 0)
         target.resize(target.size() - kDeleted.size());
     return FromNative(target);
+}
+
+}  // namespace os
+
+namespace os {
+
+bool ExistsAsFile(std::u16string_view path) {
+    const std::string native = ToNative(path);
+    struct stat st {};
+    if (stat(native.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    return lstat(native.c_str(), &st) == 0;  // a dangling link is a file
 }
 
 }  // namespace os
