@@ -68,7 +68,21 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     for (const char* name :
          {"xelt_Version_GetVersionMajor", "xelt_Version_GetVersionMinor",
           "xelt_Version_GetBuildMajor", "xelt_Version_GetBuildMinor", "xelt_OutputDebugStringA",
-          "xelt_OutputDebugStringW", "xelt_GetTracerMemBlock"})
+          "xelt_OutputDebugStringW", "xelt_GetTracerMemBlock",
+          // dates, numbers, month names and separators
+          "xelt_CurrentTime2ISO8601", "xelt_GetSystemTime", "xelt_PdfTime2LocalTime",
+          "xelt_Double_TryParse", "xelt_Integer_TryParse", "xelt_Month_TryParse",
+          "xelt_GetDecimalSeparator", "xelt_GetThousandsSeparator", "xelt_GetPivotYear",
+          // system information
+          "xelt_Process_GetProcessId", "xelt_Process_IsProcessExists",
+          "xelt_Process_DumpModulesBaseAddress", "xelt_GetCurrentThreadId", "xelt_GetTickCount",
+          "xelt_GetHiResTickCount", "xelt_GetNumberOfCPUCores", "xelt_SetNumberOfCPUCores",
+          "xelt_GetNumberOfWorkers", "xelt_GetVantoOptions", "xelt_Memory_PeakWorkingSet",
+          "xelt_Memory_WorkingSet", "xelt_Memory_PhysicalAvailable",
+          "xelt_Memory_SetPhysicalAvailable", "xelt_IsOSx64RunningLargeAddressAware32BitProcess",
+          // alerts, assertions and the conversion path
+          "xelt_Alert", "xelt_Assert", "xelt_GetCurrentConversionPath",
+          "xelt_SetCurrentConversionPath"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     EXPECT_EQ(dlsym(lib, "g_tracer"), nullptr);
     dlclose(lib);
