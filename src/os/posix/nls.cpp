@@ -8,16 +8,17 @@
 #include <cstring>
 
 #include "os/codepage.h"
+#include "os/posix/owned_locale.h"
 
 namespace os {
 
 namespace {
 
 // One locale for the process, so the answer does not follow the host's setlocale: under "C"
-// glibc knows no letter beyond ASCII.
+// glibc knows no letter beyond ASCII. Freed when the library unloads.
 locale_t Utf8CType() {
-    static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return loc;
+    static const OwnedLocale loc(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0)));
+    return loc.get();
 }
 
 // A locale string in the codeset of its own category.
