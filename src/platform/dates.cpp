@@ -1,4 +1,5 @@
 // Dates, numbers and month names, and the user's separators and two-digit-year pivot.
+#include <algorithm>
 #include <boost/format.hpp>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "os/nls.h"
 #include "os/registry.h"
 #include "os/time.h"
+#include "platform/decimal_double.h"
 #include "platform/month_names.h"
 #include "xelt/char_class.h"
 #include "xelt/dates.h"
@@ -26,6 +28,30 @@ constexpr int kDefaultPivotYear = 2029;
 constexpr std::uint64_t kSaturated = std::uint64_t{1} << 40;  // far beyond 32 bits, far below 64
 // Digits are '0'..'9' as torvid::pal::IsDigit0to9 tests them, tested inline: (unsigned)(c - '0')
 // <= 9.
+
+// w followed by n decimal digits at p (w and the digits below 10^19 together):
+// eight at a time, as the digits of 16-bit units packed into one 64-bit word.
+std::uint64_t AccumulateDigits(const xelt_wchar* p, long n, std::uint64_t w) {
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t low, high;
+        std::memcpy(&low, p, sizeof low);
+        std::memcpy(&high, p + 4, sizeof high);
+        auto pack = [](std::uint64_t x) {  // the low byte of each unit, in order
+            return (x & 0xFF) | ((x >> 8) & 0xFF00) | ((x >> 16) & 0xFF0000) |
+                   ((x >> 24) & 0xFF000000);
+        };
+        std::uint64_t val = pack(low) | (pack(high) << 32);
+        val -= 0x3030303030303030ull;
+        val = (val * 10) + (val >> 8);
+        constexpr std::uint64_t kMask = 0x000000FF000000FFull;
+        constexpr std::uint64_t kMul1 = 0x000F424000000064ull;  // 100 + (1000000 << 32)
+        constexpr std::uint64_t kMul2 = 0x0000271000000001ull;  // 1 + (10000 << 32)
+        val = (((val & kMask) * kMul1) + (((val >> 16) & kMask) * kMul2)) >> 32;
+        w = w * 100000000 + static_cast<std::uint32_t>(val);
+    }
+    for (; n > 0; --n, ++p) w = w * 10 + static_cast<unsigned>(*p - u'0');
+    return w;
+}
 
 // Copies text and its 0 when they fit in capacity units.
 bool CopyOut(std::u16string_view text, xelt_wchar* dst, size_t capacity) {
@@ -197,6 +223,28 @@ XELT_API int xelt_Double_TryParse(const xelt_wchar* s, double* value) {
         *value = negative ? -v : v;
         return 1;
     }
+    // Up to 19 significant digits: the product with the power of ten, rounded once.
+    const long integerZeros = std::min(leading, integerCount);
+    long fractionZeros = 0;
+    if (integerZeros == integerCount)
+        while (fractionZeros < fractionCount && fraction[fractionZeros] == u'0') ++fractionZeros;
+    const long significant = digits - integerZeros - fractionZeros;
+    const long fromInteger = std::min(integerCount - integerZeros, 19L);
+    const long fromFraction = std::min(fractionCount - fractionZeros, 19L - fromInteger);
+    std::uint64_t w = AccumulateDigits(integer + integerZeros, fromInteger, 0);
+    w = AccumulateDigits(fraction + fractionZeros, fromFraction, w);
+    if (significant <= 19) {
+        const double v = DecimalToDouble(w, power);
+        *value = negative ? -v : v;
+        return 1;
+    }
+    // More digits: the first 19 decide when they round alike however the rest goes on.
+    const long q = power + (significant - 19);
+    const double below = DecimalToDouble(w, q), above = DecimalToDouble(w + 1, q);
+    if (std::memcmp(&below, &above, sizeof below) == 0) {
+        *value = negative ? -below : below;
+        return 1;
+    }
     // from_chars takes no '+'.
     const xelt_wchar* const from = *s == u'+' ? s + 1 : s;
     const std::size_t n = static_cast<std::size_t>(p - from);
@@ -223,22 +271,26 @@ XELT_API int xelt_Double_TryParse(const xelt_wchar* s, double* value) {
 
 XELT_API int xelt_Integer_TryParse(const xelt_wchar* s, int* value) {
     if (!s || !value) return 0;
-    const xelt_wchar* p = s;
-    const bool negative = *p == u'-';
-    if (*p == u'+' || *p == u'-') ++p;
-    if (static_cast<unsigned>(*p) - u'0' > 9) return 0;  // no digit, the empty text included
-    while (*p == u'0') ++p;                              // leading zeros add nothing
+    const bool negative = *s == u'-';
+    const xelt_wchar* const digits = s + (*s == u'+' || *s == u'-');
+    const xelt_wchar* p = digits;
     unsigned digit = static_cast<unsigned>(*p) - u'0';
-    // Eighteen digits fit 64 bits; beyond them the runtime's 32-bit conversion
-    // has saturated long since, and the rest only has to be digits.
-    std::uint64_t magnitude = 0;
-    for (int count = 0; digit <= 9 && count < 18; ++count) {
+    if (digit > 9) return 0;  // no digit, the empty text included
+    std::uint64_t magnitude = digit;
+    int count = 1;
+    while ((digit = static_cast<unsigned>(*++p) - u'0') <= 9 && ++count <= 18)
         magnitude = magnitude * 10 + digit;
-        digit = static_cast<unsigned>(*++p) - u'0';
-    }
     if (digit <= 9) {
-        magnitude = kSaturated;
+        // Beyond 18 digits: the runtime's 32-bit conversion saturates once the
+        // digits after the leading zeros pass ten; the rest only has to be digits.
         while (static_cast<unsigned>(*p) - u'0' <= 9) ++p;
+        const xelt_wchar* first = digits;
+        while (first < p && *first == u'0') ++first;
+        magnitude = 0;
+        if (p - first > 10)
+            magnitude = kSaturated;
+        else
+            for (; first < p; ++first) magnitude = magnitude * 10 + (*first - u'0');
     }
     if (*p != 0) return 0;
     if (negative)
