@@ -63,6 +63,25 @@ void ShowFolders() {
     }
 }
 
+// The machine, dates and numbers.
+void ShowSystemAndDates() {
+    std::printf("process %d: %u cores, %u workers, working set %.1f MiB, %.0f MiB available\n",
+                xelt_Process_GetProcessId(), xelt_GetNumberOfCPUCores(), xelt_GetNumberOfWorkers(),
+                xelt_Memory_WorkingSet(), xelt_Memory_PhysicalAvailable());
+    xelt_wchar now[32] = {};
+    size_t length = 32;
+    if (xelt_CurrentTime2ISO8601(now, &length)) std::printf("now (UTC): %s\n", Narrow(now).c_str());
+    xelt_wchar date[32] = {};
+    if (xelt_PdfTime2LocalTime(u"D:20230415103000+02'00'", 32, date, false))
+        std::printf("PDF date D:20230415103000+02'00' reads %s\n", Narrow(date).c_str());
+    int month = 0, abbreviated = 0;
+    double value = 0;
+    xelt_Month_TryParse(u"Sept.", &month, &abbreviated);
+    xelt_Double_TryParse(u"-.5e-3", &value);
+    std::printf("\"Sept.\" is month %d (abbreviated: %d); \"-.5e-3\" is %g\n", month, abbreviated,
+                value);
+}
+
 // Language tags and the language database.
 void ShowLanguages() {
     int id = 1;
@@ -115,6 +134,7 @@ int main() {
 
     ShowPathsAndFiles();
     ShowFolders();
+    ShowSystemAndDates();
     ShowLanguages();
 
     STracerMemBlock* block = xelt_GetTracerMemBlock();
@@ -132,6 +152,10 @@ int main() {
     block->m_outputMode = TracerOutputConsole;
     block->m_level = 4;
     std::printf("tracer switched to console output at level 4\n");
+
+    // A release assertion: the box (a line on stderr here), then the traced line.
+    xelt_SetCurrentConversionPath(u"C:\\docs\\input.pdf");
+    xelt_Assert(u"pages > 0", u"C:\\src\\reader.cpp", 120);
 
     xelt_OutputDebugStringW(u"xelt demo host: hello from the debugger output");
     std::printf("sent a line to the debugger output (syslog)\n");
