@@ -302,7 +302,7 @@ TEST_F(Settings, NoExceptionLeavesAFunctionWhenMemoryRunsOut) {
     GTEST_SKIP() << "the sanitizer's allocator does not fail softly";
 #else
     int rc = xelt_test::RunInChild([] {
-        const std::u16string huge(std::size_t{64} << 20, u'x');  // 128 MB
+        const std::u16string huge(std::size_t{16} << 20, u'x');  // 32 MB
         if (xelt_Directory_SetColorProfileDirectory(huge.c_str()) != 1) return 1;
         if (xelt_Directory_SetFontDirectory(u"/kept") != 1) return 2;
         // Room for little more than what is already mapped.
