@@ -17,7 +17,8 @@ struct UserLocaleNames {
 // The user's locale is the first non-empty of LC_ALL, LC_MESSAGES and LANG,
 // read on every call and taken as ll[_CC][.codeset][@modifier]. C, POSIX,
 // C.codeset, an unset locale and a name that is not of that form (letters
-// and digits only, each name shorter than 20 units) give no locale.
+// and digits only, each name shorter than 20 units, the language at least
+// two) give no locale.
 
 // The names of the user's locale, each empty when the locale has none:
 //   "de_DE.UTF-8" => "de", "DE"; "sr_RS@latin" => "sr", "RS"; "de" => "de", "";

@@ -55,58 +55,75 @@ std::u16string CXeltGlobals::GetAppDataDirectory() {
 extern "C" {
 
 XELT_API int xelt_Directory_GetCMapDirectory(xelt_wchar* buffer, size_t capacity) {
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals) return 0;
-    if (!CopySetting(globals->GetCMapDirectory(), buffer, capacity, 0)) return 0;
-    // The modules read CMaps from it: a folder that is not there is a failure.
-    return IsFolder(buffer) ? 1 : 0;
+    return NoThrow([&] {
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals) return 0;
+        if (!CopySetting(globals->GetCMapDirectory(), buffer, capacity, 0)) return 0;
+        // The modules read CMaps from it: a folder that is not there is a failure.
+        return IsFolder(buffer) ? 1 : 0;
+    });
 }
 
 XELT_API int xelt_Directory_SetCMapDirectory(const xelt_wchar* folder) {
-    if (!folder) return 0;
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals || !IsFolder(folder)) return 0;
-    globals->m_cmapDirectory = RemoveTrailingBackslash(folder);
-    return 1;
+    return NoThrow([&] {
+        if (!folder) return 0;
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals || !IsFolder(folder)) return 0;
+        globals->m_cmapDirectory = RemoveTrailingBackslash(folder);
+        return 1;
+    });
 }
 
 XELT_API int xelt_Directory_GetAppDataDirectory(xelt_wchar* buffer, size_t capacity) {
-    if (!buffer) return 0;
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals) return 0;
-    const std::u16string folder = globals->GetAppDataDirectory();
-    // Empty only when no folder is set and the default cannot be formed: a
-    // failure, lest the host write its data into the working folder.
-    if (!CopySetting(folder, buffer, capacity, 0) || folder.empty()) return 0;
-    return EnsureFolder(buffer);
+    return NoThrow([&] {
+        if (!buffer) return 0;
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals) return 0;
+        const std::u16string folder = globals->GetAppDataDirectory();
+        // Empty only when no folder is set and the default cannot be formed: a
+        // failure, lest the host write its data into the working folder.
+        if (!CopySetting(folder, buffer, capacity, 0) || folder.empty()) return 0;
+        return EnsureFolder(buffer);
+    });
 }
 
 XELT_API int xelt_Directory_GetDataDirectory(xelt_wchar* buffer, size_t capacity) {
-    if (!buffer || capacity == 0) return 0;
-    return ShellFolder(os::LocalAppDataFolder(), buffer, capacity);
+    return NoThrow([&] {
+        if (!buffer || capacity == 0) return 0;
+        return ShellFolder(os::LocalAppDataFolder(), buffer, capacity);
+    });
 }
 
 XELT_API int xelt_Directory_GetCommonDataDirectory(xelt_wchar* buffer, size_t capacity) {
-    if (!buffer || capacity == 0) return 0;
-    return ShellFolder(os::CommonAppDataFolder(), buffer, capacity);
+    return NoThrow([&] {
+        if (!buffer || capacity == 0) return 0;
+        return ShellFolder(os::CommonAppDataFolder(), buffer, capacity);
+    });
 }
 
 XELT_API int xelt_Directory_GetTorvidDataDirectory(xelt_wchar* buffer, size_t capacity) {
-    if (!buffer || capacity == 0) return 0;
-    return DataFolderBelow(os::LocalAppDataFolder(), buffer, capacity);
+    return NoThrow([&] {
+        if (!buffer || capacity == 0) return 0;
+        return DataFolderBelow(os::LocalAppDataFolder(), buffer, capacity);
+    });
 }
 
 XELT_API int xelt_Directory_GetTorvidCommonDataDirectory(xelt_wchar* buffer, size_t capacity) {
-    if (!buffer || capacity == 0) return 0;
-    return DataFolderBelow(os::CommonAppDataFolder(), buffer, capacity);
+    return NoThrow([&] {
+        if (!buffer || capacity == 0) return 0;
+        return DataFolderBelow(os::CommonAppDataFolder(), buffer, capacity);
+    });
 }
 
 XELT_API int xelt_Directory_GetAppCommonDataDirectory(xelt_wchar* buffer, size_t capacity) {
-    xelt_wchar stem[kSettingsPathCapacity];
-    if (!ExecutableStem(stem) || !xelt_Directory_GetTorvidCommonDataDirectory(buffer, capacity) ||
-        !xelt_Path_Combine(buffer, stem, capacity, buffer))
-        return 0;
-    return EnsureFolder(buffer);
+    return NoThrow([&] {
+        xelt_wchar stem[kSettingsPathCapacity];
+        if (!ExecutableStem(stem) ||
+            !xelt_Directory_GetTorvidCommonDataDirectory(buffer, capacity) ||
+            !xelt_Path_Combine(buffer, stem, capacity, buffer))
+            return 0;
+        return EnsureFolder(buffer);
+    });
 }
 
 }  // extern "C"

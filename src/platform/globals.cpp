@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -56,13 +57,13 @@ CXeltGlobals* CXeltGlobals::GetInstance() {
     if (current) return current;
     // Made and filled before it is published, so that no thread sees it half
     // initialised; of several threads racing here, the first to publish wins.
-    auto* fresh = new (std::nothrow) CXeltGlobals;
+    // An Init that runs out of memory takes the object with it.
+    std::unique_ptr<CXeltGlobals> fresh(new (std::nothrow) CXeltGlobals);
     if (!fresh) return nullptr;
     fresh->Init();
-    if (g_xeltGlobals.compare_exchange_strong(current, fresh, std::memory_order_acq_rel,
+    if (g_xeltGlobals.compare_exchange_strong(current, fresh.get(), std::memory_order_acq_rel,
                                               std::memory_order_acquire))
-        return fresh;
-    delete fresh;
+        return fresh.release();
     return current;
 }
 

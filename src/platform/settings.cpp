@@ -19,17 +19,21 @@ namespace {
 
 int GetMember(std::u16string CXeltGlobals::*member, xelt_wchar* buffer, size_t capacity,
               int emptyResult) {
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals) return 0;
-    return CopySetting(globals->*member, buffer, capacity, emptyResult);
+    return NoThrow([&] {
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals) return 0;
+        return CopySetting(globals->*member, buffer, capacity, emptyResult);
+    });
 }
 
 int SetMember(std::u16string CXeltGlobals::*member, const xelt_wchar* text) {
-    if (!text) return 0;
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals) return 0;
-    globals->*member = RemoveTrailingBackslash(text);
-    return 1;
+    return NoThrow([&] {
+        if (!text) return 0;
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals) return 0;
+        globals->*member = RemoveTrailingBackslash(text);
+        return 1;
+    });
 }
 
 }  // namespace
@@ -41,15 +45,17 @@ XELT_API int xelt_Directory_GetSupportDirectory(xelt_wchar* buffer, size_t capac
 }
 
 XELT_API int xelt_Directory_GetSupportResourcesDirectory(xelt_wchar* buffer, size_t capacity) {
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals) return 0;
-    const std::u16string& support = globals->m_supportDirectory;
-    if (!buffer || capacity <= support.size()) return 0;
-    // Worked in the caller's buffer, as the capacity is the caller's.
-    std::copy(support.begin(), support.end(), buffer);
-    buffer[support.size()] = 0;
-    if (!xelt_Path_Combine(buffer, u"Resources", capacity, buffer)) return 0;
-    return xelt_Path_GetFullPath(buffer, capacity, buffer);
+    return NoThrow([&] {
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals) return 0;
+        const std::u16string& support = globals->m_supportDirectory;
+        if (!buffer || capacity <= support.size()) return 0;
+        // Worked in the caller's buffer, as the capacity is the caller's.
+        std::copy(support.begin(), support.end(), buffer);
+        buffer[support.size()] = 0;
+        if (!xelt_Path_Combine(buffer, u"Resources", capacity, buffer)) return 0;
+        return xelt_Path_GetFullPath(buffer, capacity, buffer);
+    });
 }
 
 XELT_API int xelt_Directory_GetFontDirectory(xelt_wchar* buffer, size_t capacity) {
@@ -77,24 +83,30 @@ XELT_API int xelt_Directory_SetIRISBinaryDirectory(const xelt_wchar* folder) {
 }
 
 XELT_API int xelt_Directory_GetTesseractDataDirectory(xelt_wchar* buffer, size_t capacity) {
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals) return 0;
-    // Computed, and traced, before the buffer is looked at.
-    return CopySetting(globals->GetTesseractDataDirectory(), buffer, capacity, 1);
+    return NoThrow([&] {
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals) return 0;
+        // Computed, and traced, before the buffer is looked at.
+        return CopySetting(globals->GetTesseractDataDirectory(), buffer, capacity, 1);
+    });
 }
 
 XELT_API int xelt_Directory_SetTesseractDataDirectory(const xelt_wchar* folder) {
-    if (!folder) return 0;
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals) return 0;
-    globals->SetTesseractDataDirectory(RemoveTrailingBackslash(folder));
-    return 1;
+    return NoThrow([&] {
+        if (!folder) return 0;
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals) return 0;
+        globals->SetTesseractDataDirectory(RemoveTrailingBackslash(folder));
+        return 1;
+    });
 }
 
 XELT_API int xelt_Directory_GetColorProfileDirectory(xelt_wchar* buffer, size_t capacity) {
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals) return 0;
-    return CopySetting(globals->GetColorProfileDirectory(), buffer, capacity, 1);
+    return NoThrow([&] {
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals) return 0;
+        return CopySetting(globals->GetColorProfileDirectory(), buffer, capacity, 1);
+    });
 }
 
 XELT_API int xelt_Directory_SetColorProfileDirectory(const xelt_wchar* folder) {
@@ -106,17 +118,21 @@ XELT_API int xelt_Directory_SetAppDataDirectory(const xelt_wchar* folder) {
 }
 
 XELT_API int xelt_GetScannedPageDetection(bool* value) {
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals || !value) return 0;
-    *value = globals->m_scannedPageDetection;
-    return 1;
+    return NoThrow([&] {
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals || !value) return 0;
+        *value = globals->m_scannedPageDetection;
+        return 1;
+    });
 }
 
 XELT_API int xelt_SetScannedPageDetection(bool value) {
-    CXeltGlobals* globals = CXeltGlobals::GetInstance();
-    if (!globals) return 0;
-    globals->m_scannedPageDetection = value;
-    return 1;
+    return NoThrow([&] {
+        CXeltGlobals* globals = CXeltGlobals::GetInstance();
+        if (!globals) return 0;
+        globals->m_scannedPageDetection = value;
+        return 1;
+    });
 }
 
 }  // extern "C"

@@ -185,6 +185,8 @@ TEST(LanguageTagsTest, SystemLanguageFromTheUsersLocaleNames) {
         {"hr_HR", 1, 53},
         {"kok_IN", 0, 1},  // a language without a tag
         {"C", 0, 1},       // no names: never the tag "c"
+        {"c", 0, 1},       // not a locale glibc knows, and no language code of one letter
+        {"c.UTF-8", 0, 1},
         {"POSIX", 0, 1},
         {"C.UTF-8", 0, 1},
         {"", 0, 1},

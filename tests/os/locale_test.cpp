@@ -45,6 +45,8 @@ TEST(LocaleTest, UserLocaleNamesFollowLcAllThenLcMessagesThenLang) {
         {nullptr, nullptr, "POSIX", "", ""},
         {nullptr, nullptr, "C.UTF-8", "", ""},
         {nullptr, nullptr, "C.utf8", "", ""},
+        {nullptr, nullptr, "c", "", ""},  // glibc's C is upper-case; no language has one letter
+        {nullptr, nullptr, "c_DE.UTF-8", "", ""},
         {nullptr, nullptr, nullptr, "", ""},
         {"C", nullptr, "de_DE.UTF-8", "", ""},  // LC_ALL wins even when it names no language
         // Not of the form ll[_CC][.codeset][@modifier]: no locale.

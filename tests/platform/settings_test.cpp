@@ -1,8 +1,11 @@
 // The settings object and the in-memory folder settings: fit rule, empty values, backslash and
 // "tessdata" rules, trace lines, defaults from the support folder, single instance.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -283,6 +286,45 @@ TEST_F(Settings, InitTakesTheFontsFolderOnceAndOnlyAtCreation) {
     EXPECT_EQ(Get(xelt_Directory_GetFontDirectory, &r), u"") << "no fonts folder: empty";
     EXPECT_EQ(r, 1);
     os::testing::SetKnownFolderOverride(os::testing::KnownFolder::kFonts, nullptr);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define XELT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XELT_ASAN 1
+#endif
+#endif
+
+// Out of memory, a setter or getter reports 0; no exception reaches the host.
+TEST_F(Settings, NoExceptionLeavesAFunctionWhenMemoryRunsOut) {
+#ifdef XELT_ASAN
+    GTEST_SKIP() << "the sanitizer's allocator does not fail softly";
+#else
+    int rc = xelt_test::RunInChild([] {
+        const std::u16string huge(std::size_t{16} << 20, u'x');  // 32 MB
+        if (xelt_Directory_SetColorProfileDirectory(huge.c_str()) != 1) return 1;
+        if (xelt_Directory_SetFontDirectory(u"/kept") != 1) return 2;
+        // Room for little more than what is already mapped.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (16 << 20);
+        const rlimit space{limit, limit};
+        if (setrlimit(RLIMIT_AS, &space) != 0) return 3;
+        try {
+            if (xelt_Directory_SetFontDirectory(huge.c_str()) != 0) return 4;
+            if (xelt_Directory_SetTesseractDataDirectory(huge.c_str()) != 0) return 5;
+            xelt_wchar buffer[600];
+            if (xelt_Directory_GetColorProfileDirectory(buffer, 600) != 0) return 6;
+            if (xelt_Directory_GetFontDirectory(buffer, 600) != 1) return 7;
+            if (std::u16string(buffer) != u"/kept") return 8;
+        } catch (...) {
+            return 9;
+        }
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+#endif
 }
 
 TEST_F(Settings, ScannedPageDetectionIsOffUntilSet) {

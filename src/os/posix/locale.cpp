@@ -74,7 +74,10 @@ ParsedLocale ParseLocale(const std::string& name) {
         country = name.substr(
             end + 1, countryEnd == std::string::npos ? std::string::npos : countryEnd - end - 1);
     }
-    if (language.empty() || language == "C" || language == "POSIX") return parsed;
+    if (language == "C" || language == "POSIX") return parsed;
+    // Language codes have two letters or more; "c" is no locale of glibc's, and
+    // must not become the one-letter tag "c".
+    if (language.size() < 2) return parsed;
     if (!IsIsoName(language) || !IsIsoName(country)) return parsed;
     parsed.language = language;
     parsed.country = country;
