@@ -28,8 +28,10 @@ bool AppendToFile(std::u16string_view path, std::string_view bytes);
 void EmptyFileIfLarger(std::u16string_view path, std::uint32_t limit);
 // True when the file exists and the caller may read and write it.
 bool CanReadAndWrite(std::u16string_view path);
-// The whole file, or false when it cannot be read.
-bool ReadWholeFile(std::u16string_view path, std::string& bytes);
+// The whole file, or false when it cannot be read, is not a regular file (a
+// FIFO, a device: they are never waited on) or holds more than maxBytes.
+bool ReadWholeFile(std::u16string_view path, std::string& bytes,
+                   std::size_t maxBytes = std::size_t(16) << 20);
 
 // The running executable's path, or empty when it cannot be read.
 std::u16string ExecutablePath();

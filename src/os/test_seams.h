@@ -27,4 +27,8 @@ void RecordLoadStep(char step);
 std::string LoadSteps();
 void SetLoadStepFd(int fd);
 
+// Runs hook in every opener of shared memory between its shm_open and its
+// flock, so a test can act in that gap. An empty function removes it.
+void SetSharedOpenPause(std::function<void()> hook);
+
 }  // namespace os::testing

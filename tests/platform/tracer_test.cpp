@@ -257,7 +257,7 @@ TEST(TracerBlock, MappingFailureLeavesNoBlockAndDropsMessages) {
             g_tracer.Close();
             if (g_tracer.m_mapping != -1) return 3;
             // Reopening maps the block again; the name was removed by the close.
-            return g_tracer.Open(getpid()) && g_tracer.m_block->m_noEventLog == 1 ? 0 : 4;
+            return g_tracer.Open(getpid()) && g_tracer.m_block.load()->m_noEventLog == 1 ? 0 : 4;
         },
         &out);
     EXPECT_EQ(rc, 0);
