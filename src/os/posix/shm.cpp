@@ -217,8 +217,8 @@ int RemoveDeadShared(std::string_view prefix, const char* folder) {
         if (fd < 0) continue;
         struct stat held {
         }, again{};
-        // No one holds it, and the name still names what we hold.
-        if (fstat(fd, &held) == 0 && SameObject(held, st) && Flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        // No one holds it, it is what was looked at, and the name still names it.
+        if (Flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && SameObject(held, st) &&
             fstatat(dfd, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameObject(again, held) &&
             unlinkat(dfd, name, 0) == 0)
             ++removed;
