@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <thread>
 
 #include "os/format.h"
 #include "os/fs.h"
@@ -262,6 +263,9 @@ bool ReadLogPath(const STracerMemBlock& block, char16_t (&path)[261]) {
     char16_t other[kUnits];
     read(path);
     for (int attempt = 0; attempt < 4; ++attempt) {
+        // A writer's stores can trickle in over a moment; two reads
+        // back to back may both catch the same half of them.
+        std::this_thread::yield();
         read(other);
         if (std::u16string_view(path) == std::u16string_view(other)) return true;
         std::memcpy(path, other, sizeof other);

@@ -226,9 +226,9 @@ TEST_F(SharedBlock, LoadRemovesOnlyUnheldBlocksOfThisUsersDeadProcesses) {
             waitpid(held, &status, 0);
             int heldFd = Plant(ShmName(held), 0600, sizeof(STracerMemBlock));
             if (heldFd < 0 || flock(heldFd, LOCK_SH) != 0) return 4;
-            if (!Exists(ShmPath(dead[0])) || !Exists(ShmPath(dead[1])) || !Exists(ShmPath(live)) ||
-                !Exists(ShmPath(foreign)))
-                return 5;
+            // The dead children's blocks may already be gone: any load by this
+            // user (another test's, say) removes them.
+            if (!Exists(ShmPath(live)) || !Exists(ShmPath(foreign))) return 5;
 
             void* lib = dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_LOCAL);
             int result = 0;

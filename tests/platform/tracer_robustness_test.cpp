@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -138,15 +139,16 @@ TEST_F(TracerRobustness, MessagesRacingACloseAreDropped) {
             threads.emplace_back([&] {
                 while (!stop.load()) g_tracer.Trace(4, u"x");
             });
-        usleep(2000);
+        while (written.load() == 0) usleep(100);
         g_tracer.Close();
         const int atClose = written.load();
         usleep(2000);
         stop = true;
         for (auto& t : threads) t.join();
         os::testing::SetDebugSink(nullptr);
-        // A few messages may finish that started before the close; none after.
-        return atClose > 0 && written.load() - atClose <= 6 ? 0 : 2;
+        // A message that passed the filter before the close may still finish
+        // (two debugger texts each); nothing starts after it.
+        return written.load() - atClose <= 2 * 3 ? 0 : 2;
     });
     EXPECT_EQ(rc, 0);
 }
@@ -169,6 +171,11 @@ TEST_F(TracerRobustness, LogPathChangedWhileReadGoesToAPathSomeWriterSet) {
             for (size_t i = 0; i < path.size(); ++i)
                 std::atomic_ref<char16_t>(block.m_logFile[i])
                     .store(static_cast<char16_t>(path[i]), std::memory_order_relaxed);
+            // A few microseconds between changes, as a module that sets the
+            // path now and then; the tracer reads it meanwhile.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
+            while (std::chrono::steady_clock::now() < until) {
+            }
         }
     });
     constexpr int kMessages = 2000;
