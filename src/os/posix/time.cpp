@@ -10,20 +10,16 @@ namespace os {
 
 namespace {
 
-// What names the zone in force: the value of TZ and the names tzset() found.
-// A change of either (with tzset) takes effect at the next reading.
+// What names the zone in force: the value of TZ, whose change (with tzset)
+// takes effect at the next reading. tzname is not read: the C library writes
+// it while another thread converts its first time.
 constexpr std::size_t kZoneBytes = 256;
 
 std::size_t ZoneKey(char (&key)[kZoneBytes]) {
     std::size_t n = 0;
-    auto add = [&](const char* s, char tag) {
-        if (n < kZoneBytes) key[n++] = tag;  // tells "unset" from "empty"
-        for (; s && *s && n < kZoneBytes; ++s) key[n++] = *s;
-    };
     const char* tz = getenv("TZ");
-    add(tz, tz ? '=' : '-');
-    add(tzname[0], ',');
-    add(tzname[1], ',');
+    key[n++] = tz ? '=' : '-';  // tells "unset" from "empty"
+    for (; tz && *tz && n < kZoneBytes; ++tz) key[n++] = *tz;
     return n;
 }
 
@@ -50,8 +46,8 @@ LocalTime LocalTimeAt(long long seconds, long nanoseconds) {
         std::memcmp(zone, cachedZone, zoneSize) != 0) {
         localtime_r(&now.tv_sec, &local);
         cachedSecond = now.tv_sec;
-        // localtime_r may have read the zone for the first time.
-        cachedZoneSize = ZoneKey(cachedZone);
+        std::memcpy(cachedZone, zone, zoneSize);
+        cachedZoneSize = zoneSize;
         cached = true;
     }
     return {local.tm_year + 1900,
