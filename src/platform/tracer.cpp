@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "os/format.h"
@@ -247,28 +248,26 @@ void CSharedMemoryTracer::Close() {
     m_mapping = -1;
 }
 
-bool ReadLogPath(const STracerMemBlock& block, char16_t (&path)[261]) {
-    constexpr std::size_t kUnits = sizeof block.m_logFile / sizeof(char16_t);
-    static_assert(kUnits == 261);
+void ReadLogPathOnce(const STracerMemBlock& block, char16_t (&path)[261]) {
     // One unit at a time, each an atomic load: a plain copy races with writers.
-    auto read = [&](char16_t* out) {
-        std::size_t i = 0;
-        for (; i + 1 < kUnits; ++i) {
-            out[i] =
-                std::atomic_ref<const char16_t>(block.m_logFile[i]).load(std::memory_order_relaxed);
-            if (out[i] == 0) return;
-        }
-        out[i] = 0;
-    };
-    char16_t other[kUnits];
-    read(path);
+    std::size_t i = 0;
+    for (; i + 1 < std::size(path); ++i) {
+        path[i] =
+            std::atomic_ref<const char16_t>(block.m_logFile[i]).load(std::memory_order_relaxed);
+        if (path[i] == 0) return;
+    }
+    path[i] = 0;
+}
+
+bool SettleLogPath(const STracerMemBlock& block, char16_t (&path)[261]) {
+    char16_t again[261];
     for (int attempt = 0; attempt < 4; ++attempt) {
-        // A writer's stores can trickle in over a moment; two reads
-        // back to back may both catch the same half of them.
+        ReadLogPathOnce(block, again);
+        if (std::u16string_view(path) == std::u16string_view(again)) return true;
+        std::memcpy(path, again, sizeof again);
+        // A writer's stores can trickle in over a moment; reads back to back
+        // may both catch the same half of them.
         std::this_thread::yield();
-        read(other);
-        if (std::u16string_view(path) == std::u16string_view(other)) return true;
-        std::memcpy(path, other, sizeof other);
     }
     return false;
 }
@@ -283,10 +282,14 @@ void CSharedMemoryTracer::Write(const char16_t* line, int level) {
             break;
         case TracerOutputFile: {
             char16_t path[261];
-            if (ReadLogPath(*block, path) && path[0] != 0) {
-                char bytes[kLogRecordBytes];
-                os::AppendToFile(path, std::string_view(bytes, LogFileBytes(line, bytes)));
-            }
+            ReadLogPathOnce(*block, path);
+            if (path[0] == 0) break;
+            char bytes[kLogRecordBytes];
+            const std::size_t size = LogFileBytes(line, bytes);
+            // The second read comes after the conversion, which spaces the two
+            // without a wait of its own.
+            if (SettleLogPath(*block, path) && path[0] != 0)
+                os::AppendToFile(path, std::string_view(bytes, size));
             break;
         }
         case TracerOutputConsole:

@@ -61,7 +61,9 @@ void ReadTracerSettings(STracerMemBlock& block);
 bool ReadTracerLevel(int& level);
 // The host executable's file name without folder and extension.
 std::u16string GetExecutableBaseName();
-// Copies the block's log path, which other modules may be writing, into path
-// (261 units, terminated). The path is taken only when two reads in a row
-// agree, so it is one that some writer set; false when none settled.
-bool ReadLogPath(const STracerMemBlock& block, char16_t (&path)[261]);
+// The block's log path, which other modules may be writing, read once unit by
+// unit into path (261 units, terminated).
+void ReadLogPathOnce(const STracerMemBlock& block, char16_t (&path)[261]);
+// Reads the path again until two reads in a row agree, so it is one that some
+// writer set; false when it did not settle within a few reads.
+bool SettleLogPath(const STracerMemBlock& block, char16_t (&path)[261]);
