@@ -20,13 +20,11 @@
 constinit CSharedMemoryTracer g_tracer;
 
 namespace {
+
 // The block used when the shared name is taken by an object this user must
 // not trust. Static, so it outlives every thread that might still trace.
 constinit STracerMemBlock g_privateBlock{};
 constexpr char kShmPrefix[] = "TorvidTracerSharedMemory";
-}  // namespace
-
-namespace {
 
 constexpr std::size_t kPathCapacity = 260;
 constexpr std::size_t kTraceCapacity = 8192;  // units of a formatted message, with its 0
