@@ -16,13 +16,14 @@ namespace {
 STracerMemBlock g_block{};
 std::string g_logPath;
 
-CSharedMemoryTracer MakeTracer(uint32_t level, uint32_t mode) {
+CSharedMemoryTracer g_benchTracer;
+
+CSharedMemoryTracer& MakeTracer(uint32_t level, uint32_t mode) {
     g_block.m_level = level;
     g_block.m_outputMode = mode;
     for (size_t i = 0; i < g_logPath.size() && i < 260; ++i) g_block.m_logFile[i] = g_logPath[i];
-    CSharedMemoryTracer t;
-    t.m_block = &g_block;
-    return t;
+    g_benchTracer.m_block = &g_block;
+    return g_benchTracer;
 }
 
 void RelaxedLoad(benchmark::State& state) {
@@ -32,13 +33,13 @@ void RelaxedLoad(benchmark::State& state) {
 BENCHMARK(RelaxedLoad);
 
 void RefusedTrace(benchmark::State& state) {
-    CSharedMemoryTracer t = MakeTracer(3, TracerOutputFile);
+    CSharedMemoryTracer& t = MakeTracer(3, TracerOutputFile);
     for (auto _ : state) t.Trace(4, u"a message that is never written");
 }
 BENCHMARK(RefusedTrace);
 
 void RefusedTraceF(benchmark::State& state) {
-    CSharedMemoryTracer t = MakeTracer(3, TracerOutputFile);
+    CSharedMemoryTracer& t = MakeTracer(3, TracerOutputFile);
     for (auto _ : state) t.TraceF(4, u"%s failed: %ld", u"CXeltGlobals::Init", 42);
 }
 BENCHMARK(RefusedTraceF);
@@ -46,7 +47,7 @@ BENCHMARK(RefusedTraceF);
 const char16_t kText[] = u"TorvidTempFileManager::GetTempDirectory failed.";
 
 void WrittenLogLine(benchmark::State& state) {
-    CSharedMemoryTracer t = MakeTracer(4, TracerOutputFile);
+    CSharedMemoryTracer& t = MakeTracer(4, TracerOutputFile);
     for (auto _ : state) t.Trace(4, kText);
     unlink(g_logPath.c_str());
 }

@@ -14,14 +14,31 @@
  * Sharing protocol for every module that opens the name:
  *  1. shm_open(O_RDWR); on ENOENT shm_open(O_RDWR|O_CREAT|O_EXCL, 0600); on
  *     EEXIST open again.
- *  2. flock(LOCK_EX|LOCK_NB). When it succeeds nobody else holds the block (it
+ *  2. fstat the descriptor: use the object only when it belongs to the
+ *     effective user and has no group or other write bit (a symbolic link
+ *     under the name fails to open). Otherwise leave it as it is (no mapping,
+ *     no ftruncate, no unlink): the library then traces with a private block
+ *     of the same layout, which xelt_GetTracerMemBlock returns.
+ *  3. flock(LOCK_EX|LOCK_NB). When it succeeds nobody else holds the block (it
  *     is new, or was left by a process that died): ftruncate to 3672, map,
  *     write a complete block, then downgrade to LOCK_SH. When it fails, wait
- *     in flock(LOCK_SH) and use the block as it is.
- *  3. mmap(3672, PROT_READ|PROT_WRITE, MAP_SHARED) and keep LOCK_SH while the
+ *     in flock(LOCK_SH) and use the block as it is, provided it is 3672 bytes.
+ *  4. After either lock, check that the name still names the object held
+ *     (same st_dev and st_ino); when it does not, a closer removed it in the
+ *     meantime: close and start again at 1.
+ *  5. mmap(3672, PROT_READ|PROT_WRITE, MAP_SHARED) and keep LOCK_SH while the
  *     block is held.
- *  4. On close, when flock(LOCK_EX|LOCK_NB) succeeds, shm_unlink the name;
- *     then munmap and close.
+ *  6. On close, when flock(LOCK_EX|LOCK_NB) succeeds, shm_unlink the name;
+ *     then close. The library does not munmap its view: it replaces it with a
+ *     read-only page of zeros, so a thread still reading the address sees an
+ *     empty block (level 0: every message dropped) instead of faulting.
+ *
+ * At load, once its block is open, the library removes the objects
+ * "/TorvidTracerSharedMemory<pid>" of its own user whose process no longer
+ * runs and that no one holds (flock(LOCK_EX|LOCK_NB) succeeds on them).
+ *
+ * The log path may be changed at any time; the library takes it only when
+ * two reads agree, so write it as a whole and not too often.
  *
  * Any module may read and change the fields at any time; the library reads
  * them afresh for each message.

@@ -30,6 +30,18 @@ class Out {
     std::size_t m_len = 0;
 };
 
+// Widths and precisions beyond this are refused: the arithmetic on them stays in range.
+constexpr int kMaxField = 1000000;
+
+// Reads digits at p into value; false when they pass kMaxField.
+bool ReadField(const char16_t*& p, int& value) {
+    while (*p >= u'0' && *p <= u'9') {
+        value = value * 10 + (*p++ - u'0');
+        if (value > kMaxField) return false;
+    }
+    return true;
+}
+
 struct Spec {
     bool left = false, zero = false, plus = false, space = false;
     int width = 0, precision = -1;
@@ -103,23 +115,31 @@ int FormatW(char16_t* buf, std::size_t cap, const char16_t* format, va_list args
             else
                 break;
         }
+        bool inRange = true;
         if (*p == u'*') {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) spec.left = true, spec.width = -spec.width;
+            const int width = va_arg(args, int);
+            inRange = width >= -kMaxField && width <= kMaxField;
+            if (inRange) spec.width = width < 0 ? -width : width;
+            if (width < 0) spec.left = true;
             ++p;
         } else {
-            while (*p >= u'0' && *p <= u'9') spec.width = spec.width * 10 + (*p++ - u'0');
+            inRange = ReadField(p, spec.width);
         }
-        if (*p == u'.') {
+        if (inRange && *p == u'.') {
             ++p;
             spec.precision = 0;
             if (*p == u'*') {
-                spec.precision = va_arg(args, int);
+                const int precision = va_arg(args, int);
+                inRange = precision <= kMaxField;
+                spec.precision = precision < 0 ? -1 : precision;  // negative: as if none
                 ++p;
             } else {
-                while (*p >= u'0' && *p <= u'9')
-                    spec.precision = spec.precision * 10 + (*p++ - u'0');
+                inRange = ReadField(p, spec.precision);
             }
+        }
+        if (!inRange) {
+            buf[0] = 0;
+            return -1;
         }
         enum { kInt, kLong, kLongLong, kShort, kSize } length = kInt;
         if (*p == u'l') {

@@ -32,8 +32,10 @@ void EmptyFileIfLarger(std::u16string_view path, std::uint32_t limit);
 bool CanReadAndWrite(std::u16string_view path);
 // True for an existing path that is not a folder; a dangling link counts as a file.
 bool ExistsAsFile(std::u16string_view path);
-// The whole file, or false when it cannot be read.
-bool ReadWholeFile(std::u16string_view path, std::string& bytes);
+// The whole file, or false when it cannot be read, is not a regular file (a
+// FIFO, a device: they are never waited on) or holds more than maxBytes.
+bool ReadWholeFile(std::u16string_view path, std::string& bytes,
+                   std::size_t maxBytes = std::size_t(16) << 20);
 
 // The running executable's path, or empty when it cannot be read.
 std::u16string ExecutablePath();

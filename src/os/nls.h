@@ -25,4 +25,8 @@ struct NumericSeparators {
 };
 bool UserNumericSeparators(NumericSeparators& separators);
 
+// The unit's lower-case form in the system's Unicode character data, whatever
+// locale the host has set: u'\u00D6' => u'\u00F6', u'A' => u'a'.
+char16_t LowerUnit(char16_t unit);
+
 }  // namespace os

@@ -5,15 +5,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+#include <unordered_map>
 
 namespace os {
 
 // Values of one key of ${XDG_CONFIG_HOME:-$HOME/.config}/TorvidDocuments/HKEY_CURRENT_USER.reg,
 // read when the key is opened. Key and value names compare without regard to
-// ASCII case. Only string ("text") and dword:xxxxxxxx values exist; any other
-// type reads as absent.
+// case (every letter, by the system's Unicode character data). Only string ("text") and
+// dword:xxxxxxxx values exist; any other type reads as absent.
 class RegistryKey {
   public:
     // u"Software\\TorvidDocuments\\" => its values; nullopt when the file is
@@ -30,7 +29,7 @@ class RegistryKey {
     static std::u16string FilePath();
 
   private:
-    std::vector<std::pair<std::u16string, std::string>> m_values;  // lower-case name, raw bytes
+    std::unordered_map<std::u16string, std::string> m_values;  // lower-case name => raw bytes
 };
 
 }  // namespace os

@@ -18,10 +18,15 @@ void SetFault(Fault fault, bool active);
 void SetHttpTransferFault(int code, int count);
 bool TakeHttpTransferFault(int& code);
 void NoteHttpOption(long option, const char* text);
+
+// Runs the hook set by SetSharedOpenPause (test_seams.h), if any: an opener of
+// shared memory calls it between opening the name and taking its hold.
+void SharedOpenPause();
 #else
 constexpr bool FaultActive(Fault) { return false; }
 constexpr bool TakeHttpTransferFault(int&) { return false; }
 inline void NoteHttpOption(long, const char*) {}
+inline void SharedOpenPause() {}
 #endif
 
 }  // namespace os::testing

@@ -65,4 +65,8 @@ void SetTextMeasurer(TextMeasurer measurer);
 enum class KnownFolder { kFonts, kLocalAppData, kCommonAppData };
 void SetKnownFolderOverride(KnownFolder which, const std::u16string* folder);
 
+// Runs hook in every opener of shared memory between its shm_open and its
+// flock, so a test can act in that gap. An empty function removes it.
+void SetSharedOpenPause(std::function<void()> hook);
+
 }  // namespace os::testing

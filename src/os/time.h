@@ -11,6 +11,9 @@ struct LocalTime {
 
 // The local wall-clock time (TZ honoured) with milliseconds.
 LocalTime LocalTimeNow();
+// The local time of a reading of the real-time clock (seconds since 1970 UTC),
+// through the same per-thread cache: (-1, 0) under TZ=UTC0 => 1969-12-31 23:59:59.000.
+LocalTime LocalTimeAt(long long seconds, long nanoseconds);
 
 // A broken-down calendar time: the year in full, month 1 to 12, weekday 0 = Sunday.
 struct CalendarTime {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
+#include <thread>
 
 #include "os/format.h"
 #include "os/fs.h"
@@ -18,6 +20,11 @@
 constinit CSharedMemoryTracer g_tracer;
 
 namespace {
+
+// The block used when the shared name is taken by an object this user must
+// not trust. Static, so it outlives every thread that might still trace.
+constinit STracerMemBlock g_privateBlock{};
+constexpr char kShmPrefix[] = "TorvidTracerSharedMemory";
 
 constexpr std::size_t kPathCapacity = 260;
 constexpr std::size_t kTraceCapacity = 8192;  // units of a formatted message, with its 0
@@ -170,7 +177,7 @@ void ReadTracerSettings(STracerMemBlock& block) {
     const std::u16string exe = GetExecutableBaseName();
     char16_t logPath[kPathCapacity] = {};
     if (auto key = os::RegistryKey::OpenCurrentUser(kSettingsKey))
-        key->QueryValue(exe + u"_Log", logPath, sizeof logPath - sizeof logPath[0]);
+        key->QueryValue(exe + u"_Log", logPath, sizeof logPath);
     if (logPath[0] != 0) {
         block.m_level = 4;
         int level = 4;
@@ -193,33 +200,78 @@ bool CSharedMemoryTracer::Open(unsigned int processId) {
     Close();
     int fd = -1;
     void* view = nullptr;
-    const os::SharedOpen kind =
-        os::OpenShared(ShmName(processId), sizeof(STracerMemBlock), fd, view);
+    std::string refusal;
+    const std::u16string name = ShmName(processId);
+    const os::SharedOpen kind = os::OpenShared(name, sizeof(STracerMemBlock), fd, view, &refusal);
     if (kind == os::SharedOpen::kFailed) return false;
-    m_mapping = fd;
-    m_block = static_cast<STracerMemBlock*>(view);
-    if (kind == os::SharedOpen::kNew) {
-        if (m_block) {
-            // Prepared locally and copied whole, so other openers never see half a block.
-            STracerMemBlock fresh{};
-            fresh.m_noEventLog = 1;
-            ReadTracerSettings(fresh);
-            std::memcpy(m_block, &fresh, sizeof fresh);
+    if (kind == os::SharedOpen::kRefused) {
+        // Another user could set this process's level and log file through
+        // it: trace by this user's own settings in a block of our own.
+        STracerMemBlock fresh{};
+        fresh.m_noEventLog = 1;
+        ReadTracerSettings(fresh);
+        std::memcpy(&g_privateBlock, &fresh, sizeof fresh);
+        m_block.store(&g_privateBlock, std::memory_order_release);
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            os::DebugOutput(os::utf::ToSystemUtf8(name) + ": tracing with a private block, " +
+                            refusal);
+    } else {
+        m_mapping = fd;
+        auto* block = static_cast<STracerMemBlock*>(view);
+        if (kind == os::SharedOpen::kNew) {
+            if (block) {
+                // Prepared locally and copied whole, so other openers never see half a block.
+                STracerMemBlock fresh{};
+                fresh.m_noEventLog = 1;
+                ReadTracerSettings(fresh);
+                std::memcpy(block, &fresh, sizeof fresh);
+            }
+            os::PublishShared(fd);
         }
-        os::PublishShared(fd);
+        m_block.store(block, std::memory_order_release);
+        if (!block) return false;
     }
-    return m_block != nullptr;
+    // Blocks of this user's processes that died without unloading stay until
+    // the machine restarts; clear them now that our own is safe.
+    os::RemoveDeadShared(kShmPrefix);
+    return true;
 }
 
 void CSharedMemoryTracer::Close() {
+    // Cleared first: a message that races with the close is dropped.
+    STracerMemBlock* block = m_block.exchange(nullptr, std::memory_order_acq_rel);
     if (m_mapping < 0) return;
-    os::CloseShared(ShmName(os::ProcessId()), m_mapping, m_block, sizeof(STracerMemBlock));
-    m_block = nullptr;
+    os::CloseShared(ShmName(os::ProcessId()), m_mapping, block, sizeof(STracerMemBlock));
     m_mapping = -1;
 }
 
+void ReadLogPathOnce(const STracerMemBlock& block, char16_t (&path)[261]) {
+    // One unit at a time, each an atomic load: a plain copy races with writers.
+    std::size_t i = 0;
+    for (; i + 1 < std::size(path); ++i) {
+        path[i] =
+            std::atomic_ref<const char16_t>(block.m_logFile[i]).load(std::memory_order_relaxed);
+        if (path[i] == 0) return;
+    }
+    path[i] = 0;
+}
+
+bool SettleLogPath(const STracerMemBlock& block, char16_t (&path)[261]) {
+    char16_t again[261];
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ReadLogPathOnce(block, again);
+        if (std::u16string_view(path) == std::u16string_view(again)) return true;
+        std::memcpy(path, again, sizeof again);
+        // A writer's stores can trickle in over a moment; reads back to back
+        // may both catch the same half of them.
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 void CSharedMemoryTracer::Write(const char16_t* line, int level) {
-    STracerMemBlock* block = m_block;
+    const STracerMemBlock* block = m_block.load(std::memory_order_acquire);
     if (!block || !line || !IsEnabled(level)) return;
     switch (LoadField(block->m_outputMode)) {
         case TracerOutputDebugger:
@@ -227,14 +279,15 @@ void CSharedMemoryTracer::Write(const char16_t* line, int level) {
             os::DebugOutput(os::utf::ToSystemUtf8(line));
             break;
         case TracerOutputFile: {
-            constexpr std::size_t kLogFileUnits = sizeof block->m_logFile / sizeof(char16_t);
-            char16_t path[kLogFileUnits];
-            std::memcpy(path, block->m_logFile, sizeof path);
-            path[kLogFileUnits - 1] = 0;
-            if (path[0] != 0) {
-                char bytes[kLogRecordBytes];
-                os::AppendToFile(path, std::string_view(bytes, LogFileBytes(line, bytes)));
-            }
+            char16_t path[261];
+            ReadLogPathOnce(*block, path);
+            if (path[0] == 0) break;
+            char bytes[kLogRecordBytes];
+            const std::size_t size = LogFileBytes(line, bytes);
+            // The second read comes after the conversion, which spaces the two
+            // without a wait of its own.
+            if (SettleLogPath(*block, path) && path[0] != 0)
+                os::AppendToFile(path, std::string_view(bytes, size));
             break;
         }
         case TracerOutputConsole:
@@ -264,4 +317,6 @@ void CSharedMemoryTracer::WriteTraceF(int level, const char16_t* format, ...) {
     Write(line.c_str(), level);
 }
 
-extern "C" XELT_API STracerMemBlock* xelt_GetTracerMemBlock(void) { return g_tracer.m_block; }
+extern "C" XELT_API STracerMemBlock* xelt_GetTracerMemBlock(void) {
+    return g_tracer.m_block.load(std::memory_order_acquire);
+}

@@ -19,7 +19,7 @@ class CSharedMemoryTracer {
     // No block => false; level 6 passes only 6 and 1; otherwise level <= the block's.
     // Inline, so that a refused message costs one read of the block.
     bool IsEnabled(int level) const {
-        const STracerMemBlock* block = m_block;
+        const STracerMemBlock* block = m_block.load(std::memory_order_acquire);
         if (!block) return false;
         // Other modules and processes change the block at any time.
         const int configured = static_cast<int>(
@@ -41,8 +41,10 @@ class CSharedMemoryTracer {
         if (format && IsEnabled(level)) WriteTraceF(level, format, args...);
     }
 
-    STracerMemBlock* m_block = nullptr;
-    int m_mapping = -1;  // the block's descriptor
+    // Atomic, as threads of the host may still trace while the process exits:
+    // Close clears it before the block goes.
+    std::atomic<STracerMemBlock*> m_block = nullptr;
+    int m_mapping = -1;  // the block's descriptor; -1 also for the private block
 
   private:
     void WriteTrace(int level, const char16_t* text);
@@ -59,3 +61,9 @@ void ReadTracerSettings(STracerMemBlock& block);
 bool ReadTracerLevel(int& level);
 // The host executable's file name without folder and extension.
 std::u16string GetExecutableBaseName();
+// The block's log path, which other modules may be writing, read once unit by
+// unit into path (261 units, terminated).
+void ReadLogPathOnce(const STracerMemBlock& block, char16_t (&path)[261]);
+// Reads the path again until two reads in a row agree, so it is one that some
+// writer set; false when it did not settle within a few reads.
+bool SettleLogPath(const STracerMemBlock& block, char16_t (&path)[261]);

@@ -1,7 +1,9 @@
 // The 16-bit printf-style formatter.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "os/format.h"
 
@@ -40,6 +42,40 @@ TEST(FormatW, UnknownDirectiveGivesEmptyText) {
         char16_t buf[32] = u"junk";
         EXPECT_EQ(os::FormatW(buf, 32, format, 1), -1);
         EXPECT_EQ(buf[0], 0);
+    }
+}
+
+// Widths and precisions past 1,000,000 are refused before any arithmetic on
+// them can overflow; the text is then empty.
+TEST(FormatW, OutOfRangeWidthsAndPrecisionsGiveEmptyText) {
+    constexpr int kMin = -2147483647 - 1;
+    struct Row {
+        const char16_t* format;
+        int star;
+        int expected;  // units written; -1: refused
+    } rows[] = {
+        {u"%2147483648d", 0, -1},  // digits beyond int
+        {u"%99999999999999999999d", 0, -1},
+        {u"%1000001d", 0, -1},
+        {u"%.1000001d", 0, -1},
+        {u"%*d", kMin, -1},
+        {u"%*d", 1000001, -1},
+        {u"%+.*d", 2147483647, -1},
+        {u"%1000000d", 0, 31},  // in range: cut at the buffer
+        {u"%*d", -1000000, 31},
+        {u"%.*d", -5, 1},  // a negative precision counts as none
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(i);
+        char16_t buf[32] = u"junk";
+        const int n = std::u16string_view(row.format).find(u'*') != std::u16string_view::npos
+                          ? os::FormatW(buf, 32, row.format, row.star, 7)
+                          : os::FormatW(buf, 32, row.format, 7);
+        EXPECT_EQ(n, row.expected);
+        if (row.expected < 0) {
+            EXPECT_EQ(buf[0], 0);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "os/registry.h"
 #include "support/child.h"
@@ -82,6 +84,73 @@ TEST_F(RegistryTest, ParsedAnewOnEveryOpen) {
     second->QueryValue(u"v", &b, 4);
     EXPECT_EQ(a, 1u);
     EXPECT_EQ(b, 2u);
+}
+
+TEST_F(RegistryTest, LastDefinitionOfANameCountsAcrossManyValues) {
+    // 20,000 names, each defined twice (the second time in another case), one
+    // then deleted: a linear parse keeps this quick.
+    std::string text = "[Software\\TorvidDocuments]\n";
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 20000; ++i)
+            text += "\"" + std::string(pass ? "V" : "v") + std::to_string(i) +
+                    "\"=dword:" + (pass ? "00000002" : "00000001") + "\n";
+    text += "\"v7\"=-\n";
+    Write(text);
+    auto key = os::RegistryKey::OpenCurrentUser(kKey);
+    ASSERT_TRUE(key);
+    uint32_t v = 0;
+    ASSERT_TRUE(key->QueryValue(u"v19999", &v, 4));
+    EXPECT_EQ(v, 2u);
+    ASSERT_TRUE(key->QueryValue(u"V0", &v, 4));
+    EXPECT_EQ(v, 2u);
+    EXPECT_FALSE(key->QueryValue(u"v7", &v, 4));
+}
+
+// Names match whatever the case of any letter, as the settings of an
+// executable called "öl" are written by hand.
+TEST_F(RegistryTest, NamesFoldTheCaseOfEveryLetter) {
+    Write(
+        "[Software\\TorvidDocuments]\n\"\xC3\x96l_Log\"=\"/x\"\n"
+        "\"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91\"=dword:00000003\n");
+    auto key = os::RegistryKey::OpenCurrentUser(kKey);
+    ASSERT_TRUE(key);
+    char16_t path[8] = {};
+    EXPECT_TRUE(key->QueryValue(u"\u00F6l_Log", path, sizeof path));
+    EXPECT_EQ(std::u16string(path), u"/x");
+    uint32_t v = 0;
+    EXPECT_TRUE(key->QueryValue(u"\u03C3\u03BF\u03C6\u03B9\u03B1", &v, 4));  // "σοφια"
+    EXPECT_EQ(v, 3u);
+    EXPECT_FALSE(key->QueryValue(u"ol_Log", path, sizeof path));
+}
+
+// Only a regular file of at most 16 MiB is read: a FIFO would block the load
+// for ever, a device would grow memory without bound. Such a file opens no key.
+TEST_F(RegistryTest, OnlyARegularFileOfAtMost16MiBIsRead) {
+    const std::string file = m_dir.path() + "/TorvidDocuments/HKEY_CURRENT_USER.reg";
+    const std::string head = "[Software\\TorvidDocuments]\n\"v\"=dword:00000001\n";
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        bool opens;
+    } rows[] = {
+        {"a FIFO", [&] { mkfifo(file.c_str(), 0600); }, false},
+        {"a link to /dev/zero", [&] { symlink("/dev/zero", file.c_str()); }, false},
+        {"16 MiB", [&] { Write(head + std::string((16u << 20) - head.size(), ';')); }, true},
+        {"16 MiB and a byte",
+         [&] { Write(head + std::string((16u << 20) + 1 - head.size(), ';')); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        unlink(file.c_str());
+        row.make();
+        // In a child with a deadline, so a hang fails the row instead of the run.
+        int rc = xelt_test::RunInChild([] {
+            alarm(10);
+            return os::RegistryKey::OpenCurrentUser(kKey) ? 1 : 0;
+        });
+        EXPECT_EQ(rc, row.opens ? 1 : 0);
+    }
+    unlink(file.c_str());
 }
 
 TEST(RegistryPath, FollowsXdgConfigHomeElseHome) {

@@ -46,8 +46,8 @@ TEST(LoadOrder, HookFirstThenStepsThenReverseAndHookLast) {
             os::testing::SetLoadStepFd(fds[1]);
             static LocalStatic made;  // made on first use, after load
             (void)made;
-            g_tracer.m_block->m_outputMode = TracerOutputConsole;
-            g_tracer.m_block->m_level = 4;
+            g_tracer.m_block.load()->m_outputMode = TracerOutputConsole;
+            g_tracer.m_block.load()->m_level = 4;
             return 0;
         },
         &out);

@@ -215,6 +215,24 @@ TEST_F(TracerSettingsTest, LevelRules) {
     }
 }
 
+TEST_F(TracerSettingsTest, LogPathFitsTheBlockWithItsTerminator) {
+    struct Row {
+        size_t units;
+        bool accepted;
+    } rows[] = {{1, true}, {259, true}, {260, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.units);
+        // The file need not exist: it is only emptied when it does.
+        const std::string path =
+            (m_dir.path() + "/" + std::string(row.units, 'p'))
+                .substr(row.units > 1 ? 0 : m_dir.path().size() + 1, row.units);
+        WriteReg("\"xelt_unit_tests_Log\"=\"" + path + "\"\n");
+        STracerMemBlock b = Read();
+        EXPECT_EQ(std::u16string(b.m_logFile).size(), row.accepted ? row.units : 0u);
+        EXPECT_EQ(b.m_outputMode, row.accepted ? uint32_t{TracerOutputFile} : 0u);
+    }
+}
+
 TEST_F(TracerSettingsTest, WithoutALogPathNothingIsSwitchedOn) {
     WriteReg("\"DumpFlag\"=dword:00000001\n\"xelt_unit_tests_Log_Level\"=dword:00000007\n");
     STracerMemBlock b = Read();
@@ -257,7 +275,7 @@ TEST(TracerBlock, MappingFailureLeavesNoBlockAndDropsMessages) {
             g_tracer.Close();
             if (g_tracer.m_mapping != -1) return 3;
             // Reopening maps the block again; the name was removed by the close.
-            return g_tracer.Open(getpid()) && g_tracer.m_block->m_noEventLog == 1 ? 0 : 4;
+            return g_tracer.Open(getpid()) && g_tracer.m_block.load()->m_noEventLog == 1 ? 0 : 4;
         },
         &out);
     EXPECT_EQ(rc, 0);

@@ -121,11 +121,19 @@ bool CanReadAndWrite(std::u16string_view path) {
     return access(native.c_str(), R_OK | W_OK) == 0;
 }
 
-bool ReadWholeFile(std::u16string_view path, std::string& bytes) {
+bool ReadWholeFile(std::u16string_view path, std::string& bytes, std::size_t maxBytes) {
     const std::string native = ToNative(path);
-    int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO for reading would wait for a writer for ever.
+    int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     bytes.clear();
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        close(fd);
+        return false;
+    }
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buf[16384];
     bool ok = true;
     for (;;) {
@@ -134,8 +142,13 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes) {
         if (n < 0) ok = false;
         if (n <= 0) break;
         bytes.append(buf, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) {  // grew while being read
+            ok = false;
+            break;
+        }
     }
     close(fd);
+    if (!ok) bytes.clear();
     return ok;
 }
 

@@ -1,27 +1,46 @@
-// Character tests through glibc's C.UTF-8 character data, and the user's number conventions.
+// Character data of one UTF-16 unit through glibc's C.UTF-8 locale, and the user's number
+// conventions.
 #include "os/nls.h"
 
 #include <langinfo.h>
 #include <locale.h>
 #include <wctype.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "os/codepage.h"
-#include "os/posix/owned_locale.h"
 
 namespace os {
 
 namespace {
 
-// One locale for the process, so the answer does not follow the host's setlocale: under "C"
-// glibc knows no letter beyond ASCII. Freed at unload; a later call falls back to ASCII.
-locale_t g_utf8CType = static_cast<locale_t>(0);
+// One locale for the process, so the answer does not follow the host's
+// setlocale: under "C" glibc knows no letter beyond ASCII. Made on first use
+// and freed when the library unloads, so load and unload cycles leak nothing.
+std::atomic<locale_t> g_utf8{static_cast<locale_t>(0)};
 
 locale_t Utf8CType() {
-    static const OwnedLocale owner(&g_utf8CType,
-                                   newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0)));
-    return g_utf8CType;
+    locale_t loc = g_utf8.load(std::memory_order_acquire);
+    if (loc != static_cast<locale_t>(0)) return loc;
+    locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (made == static_cast<locale_t>(0)) return made;
+    if (!g_utf8.compare_exchange_strong(loc, made, std::memory_order_acq_rel)) {
+        freelocale(made);  // another thread was first
+        return loc;
+    }
+    return made;
+}
+
+// After every exit-time destructor of the library, before its start-up
+// hook's last call (priority 101).
+__attribute__((destructor(102))) void FreeUtf8CType() {
+    locale_t loc = g_utf8.exchange(static_cast<locale_t>(0), std::memory_order_acq_rel);
+    if (loc != static_cast<locale_t>(0)) freelocale(loc);
+}
+
+bool IsAsciiLetter(char16_t unit) {
+    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
 }
 
 // A locale string in the codeset of its own category.
@@ -39,9 +58,7 @@ std::u16string Widen(const char* bytes, const char* codeset) {
 
 int IsAlphaUnit(char16_t unit) {
     const locale_t loc = Utf8CType();
-    if (loc == static_cast<locale_t>(0)) {
-        return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') ? 1 : 0;
-    }
+    if (loc == static_cast<locale_t>(0)) return IsAsciiLetter(unit) ? 1 : 0;
     return iswalpha_l(static_cast<wint_t>(unit), loc);
 }
 
@@ -59,6 +76,15 @@ bool UserNumericSeparators(NumericSeparators& separators) {
     separators.thousands = Widen(nl_langinfo_l(THOUSEP, loc), codeset);
     freelocale(loc);
     return true;
+}
+
+char16_t LowerUnit(char16_t unit) {
+    if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
+    const locale_t loc = Utf8CType();
+    if (loc == static_cast<locale_t>(0)) return unit;
+    const wint_t lower = towlower_l(static_cast<wint_t>(unit), loc);
+    // A unit whose lower case lies beyond the first plane stays as it is.
+    return lower <= 0xFFFF ? static_cast<char16_t>(lower) : unit;
 }
 
 }  // namespace os

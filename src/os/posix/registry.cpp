@@ -8,16 +8,15 @@
 #include <cstring>
 
 #include "os/fs.h"
+#include "os/nls.h"
 
 namespace os {
 
 namespace {
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
-
 std::u16string Lower(std::u16string_view s) {
     std::u16string out(s);
-    for (auto& c : out) c = LowerAscii(c);
+    for (auto& c : out) c = LowerUnit(c);
     return out;
 }
 
@@ -109,7 +108,8 @@ std::u16string RegistryKey::FilePath() {
 
 std::optional<RegistryKey> RegistryKey::OpenCurrentUser(std::u16string_view keyPath) {
     const std::u16string file = FilePath();
-    // Keys are opened for full access, so a file the user cannot write opens nothing.
+    // Keys are opened for full access, so a file the user cannot write opens
+    // nothing; neither does anything but a regular file of at most 16 MiB.
     std::string text;
     if (file.empty() || !CanReadAndWrite(file) || !ReadWholeFile(file, text)) return std::nullopt;
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
@@ -162,9 +162,12 @@ std::optional<RegistryKey> RegistryKey::OpenCurrentUser(std::u16string_view keyP
         } else {
             bytes.clear();  // other types and deletions read as absent
         }
-        const std::u16string lowered = Lower(FromNative(name));
-        std::erase_if(key.m_values, [&](const auto& v) { return v.first == lowered; });
-        if (!bytes.empty()) key.m_values.emplace_back(lowered, std::move(bytes));
+        // The last definition of a name counts; a deletion or another type removes it.
+        std::u16string lowered = Lower(FromNative(name));
+        if (bytes.empty())
+            key.m_values.erase(lowered);
+        else
+            key.m_values.insert_or_assign(std::move(lowered), std::move(bytes));
     }
     if (!found) return std::nullopt;
     return key;
@@ -172,15 +175,13 @@ std::optional<RegistryKey> RegistryKey::OpenCurrentUser(std::u16string_view keyP
 
 bool RegistryKey::QueryValue(std::u16string_view name, void* data, std::uint32_t capacity,
                              std::uint32_t* size) const {
-    const std::u16string lowered = Lower(name);
-    for (const auto& [valueName, bytes] : m_values) {
-        if (valueName != lowered) continue;
-        if (bytes.size() > capacity) return false;
-        if (data) std::memcpy(data, bytes.data(), bytes.size());
-        if (size) *size = static_cast<std::uint32_t>(bytes.size());
-        return true;
-    }
-    return false;
+    const auto found = m_values.find(Lower(name));
+    if (found == m_values.end()) return false;
+    const std::string& bytes = found->second;
+    if (bytes.size() > capacity) return false;
+    if (data) std::memcpy(data, bytes.data(), bytes.size());
+    if (size) *size = static_cast<std::uint32_t>(bytes.size());
+    return true;
 }
 
 }  // namespace os

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "os/test_faults.h"
 #include "os/test_seams.h"
@@ -75,6 +76,19 @@ std::string LoadSteps() {
 }
 
 void SetLoadStepFd(int fd) { g_stepFd = fd; }
+
+namespace {
+std::function<void()>& SharedOpenHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+}  // namespace
+
+void SetSharedOpenPause(std::function<void()> hook) { SharedOpenHook() = std::move(hook); }
+
+void SharedOpenPause() {
+    if (SharedOpenHook()) SharedOpenHook()();
+}
 
 }  // namespace os::testing
 #endif

@@ -1,20 +1,54 @@
 // Clock readings and calendar conversions on POSIX.
 #include "os/time.h"
 
+#include <stdlib.h>
 #include <time.h>
 
+#include <cstring>
+
 namespace os {
+
+namespace {
+
+// What names the zone in force: the value of TZ, whose change (with tzset)
+// takes effect at the next reading. tzname is not read: the C library writes
+// it while another thread converts its first time.
+constexpr std::size_t kZoneBytes = 256;
+
+std::size_t ZoneKey(char (&key)[kZoneBytes]) {
+    std::size_t n = 0;
+    const char* tz = getenv("TZ");
+    key[n++] = tz ? '=' : '-';  // tells "unset" from "empty"
+    for (; tz && *tz && n < kZoneBytes; ++tz) key[n++] = *tz;
+    return n;
+}
+
+}  // namespace
 
 LocalTime LocalTimeNow() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    return LocalTimeAt(now.tv_sec, now.tv_nsec);
+}
+
+LocalTime LocalTimeAt(long long seconds, long nanoseconds) {
+    const timespec now{static_cast<time_t>(seconds), nanoseconds};
     // The broken-down time of the current second is kept per thread: the
     // tracer stamps every line, and the zone conversion dominates the cost.
-    thread_local time_t cachedSecond = -1;
+    thread_local bool cached = false;
+    thread_local time_t cachedSecond = 0;
+    thread_local char cachedZone[kZoneBytes];
+    thread_local std::size_t cachedZoneSize = 0;
     thread_local tm local{};
-    if (now.tv_sec != cachedSecond) {
+    char zone[kZoneBytes];
+    const std::size_t zoneSize = ZoneKey(zone);
+    if (!cached || now.tv_sec != cachedSecond || zoneSize != cachedZoneSize ||
+        std::memcmp(zone, cachedZone, zoneSize) != 0) {
         localtime_r(&now.tv_sec, &local);
         cachedSecond = now.tv_sec;
+        std::memcpy(cachedZone, zone, zoneSize);
+        cachedZoneSize = zoneSize;
+        cached = true;
     }
     return {local.tm_year + 1900,
             local.tm_mon + 1,
