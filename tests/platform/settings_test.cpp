@@ -51,18 +51,18 @@ struct TraceCapture {
     std::vector<std::string> lines;
     uint32_t level, mode;
     TraceCapture() {
-        level = g_tracer.m_block->m_level;
-        mode = g_tracer.m_block->m_outputMode;
-        g_tracer.m_block->m_level = 4;
-        g_tracer.m_block->m_outputMode = TracerOutputDebugger;
+        level = g_tracer.m_block.load()->m_level;
+        mode = g_tracer.m_block.load()->m_outputMode;
+        g_tracer.m_block.load()->m_level = 4;
+        g_tracer.m_block.load()->m_outputMode = TracerOutputDebugger;
         os::testing::SetDebugSink([this](const std::string& s) {
             if (s != "\n") lines.push_back(s.substr(s.find('\t') + 1));
         });
     }
     ~TraceCapture() {
         os::testing::SetDebugSink(nullptr);
-        g_tracer.m_block->m_level = level;
-        g_tracer.m_block->m_outputMode = mode;
+        g_tracer.m_block.load()->m_level = level;
+        g_tracer.m_block.load()->m_outputMode = mode;
     }
 };
 
