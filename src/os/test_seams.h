@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace os::testing {
 
@@ -26,5 +27,10 @@ void SetDebugSink(DebugSink sink);
 void RecordLoadStep(char step);
 std::string LoadSteps();
 void SetLoadStepFd(int fd);
+
+// Replaces the text measurer of path compaction (one pixel per unit); an
+// empty function restores it.
+using TextMeasurer = std::function<unsigned(void* deviceContext, std::u16string_view text)>;
+void SetTextMeasurer(TextMeasurer measurer);
 
 }  // namespace os::testing

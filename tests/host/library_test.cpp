@@ -65,10 +65,46 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     EXPECT_GT(count, 0);
     void* lib = dlopen(XELT_SO_PATH, RTLD_NOW);
     ASSERT_NE(lib, nullptr);
-    for (const char* name :
-         {"xelt_Version_GetVersionMajor", "xelt_Version_GetVersionMinor",
-          "xelt_Version_GetBuildMajor", "xelt_Version_GetBuildMinor", "xelt_OutputDebugStringA",
-          "xelt_OutputDebugStringW", "xelt_GetTracerMemBlock"})
+    for (const char* name : {"xelt_Version_GetVersionMajor",
+                             "xelt_Version_GetVersionMinor",
+                             "xelt_Version_GetBuildMajor",
+                             "xelt_Version_GetBuildMinor",
+                             "xelt_OutputDebugStringA",
+                             "xelt_OutputDebugStringW",
+                             "xelt_GetTracerMemBlock",
+                             "xelt_PathAddBackslash",
+                             "xelt_PathRemoveBackslash",
+                             "xelt_PathQuoteSpaces",
+                             "xelt_PathCompactPath",
+                             "xelt_Path_ChangeExtension",
+                             "xelt_Path_Combine",
+                             "xelt_Path_DirectorySeparatorChar",
+                             "xelt_Path_DirectorySeparatorChar_ToString",
+                             "xelt_Path_GetDirectoryName",
+                             "xelt_Path_GetExtension",
+                             "xelt_Path_GetFileName",
+                             "xelt_Path_GetFileNameWithoutExtension",
+                             "xelt_Path_GetFullPath",
+                             "xelt_Path_IsRooted",
+                             "xelt_Path_IsValid",
+                             "xelt_Path_RelativeTo",
+                             "xelt_Path_GetExecutablePath",
+                             "xelt_Path_GetExecutableFileName",
+                             "xelt_Directory_GetCurrentDirectory",
+                             "xelt_Directory_GetHomeDirectory",
+                             "xelt_Directory_Exists",
+                             "xelt_Directory_CreateDirectory",
+                             "xelt_Directory_Delete",
+                             "xelt_Directory_Traverse",
+                             "xelt_File_Exists",
+                             "xelt_File_Copy",
+                             "xelt_File_Move",
+                             "xelt_File_Delete",
+                             "xelt_File_FileSize",
+                             "xelt_File_SetReadOnly",
+                             "xelt_File_ReadAllText",
+                             "xelt_File_WriteAllText",
+                             "xelt_File_AppendAllText"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     EXPECT_EQ(dlsym(lib, "g_tracer"), nullptr);
     dlclose(lib);
