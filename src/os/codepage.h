@@ -11,6 +11,10 @@ namespace os {
 // ISO-8859-1 => 1252, CP1251 => 1251, EUC-JP => 20932 ...
 std::uint32_t AnsiCodePage();
 
+// The Windows code page of a glibc codeset name, by the rule of AnsiCodePage:
+// "UTF-8" => 65001, "ISO-8859-1" => 1252, "KOI8-R" => 20866.
+std::uint32_t CodePageOfCodeset(const char* codeset);
+
 // The pseudo code pages resolve on every call: 0 (ANSI) and 3 (thread ANSI)
 // => AnsiCodePage(); 1 (OEM) => the OEM page that goes with the ANSI page
 // (1251 => 866, 1250 => 852, 932 => 932 ...; 437 when it implies none);

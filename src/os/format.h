@@ -3,6 +3,8 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace os {
 
@@ -15,5 +17,16 @@ namespace os {
 // leaves the empty text.
 int FormatW(char16_t* buf, std::size_t cap, const char16_t* format, va_list args);
 int FormatW(char16_t* buf, std::size_t cap, const char16_t* format, ...);
+
+// The C runtime's wide number conversions, as they behave on Windows.
+// Leading white space (IsSpaceUnit) and a sign are taken; the number ends at
+// the first unit that does not continue it, non-ASCII digits included; no
+// digit gives 0.
+// 32-bit, saturating: u" -12x" => -12, u"99999999999" => 2147483647, u"x" => 0.
+std::int32_t WToL(std::u16string_view text);
+inline int WToI(std::u16string_view text) { return WToL(text); }
+// Always with '.' as the decimal point, whatever the process's locale:
+// u"1.5" => 1.5, u"-.5e-3" => -0.0005, u"1e999" => inf, u"x" => 0.
+double WToF(std::u16string_view text);
 
 }  // namespace os

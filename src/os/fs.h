@@ -30,6 +30,8 @@ bool AppendToFile(std::u16string_view path, std::string_view bytes);
 void EmptyFileIfLarger(std::u16string_view path, std::uint32_t limit);
 // True when the file exists and the caller may read and write it.
 bool CanReadAndWrite(std::u16string_view path);
+// True for an existing path that is not a folder; a dangling link counts as a file.
+bool ExistsAsFile(std::u16string_view path);
 // The whole file, or false when it cannot be read.
 bool ReadWholeFile(std::u16string_view path, std::string& bytes);
 

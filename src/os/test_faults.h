@@ -4,7 +4,8 @@
 namespace os::testing {
 
 enum class Fault {
-    kMapSharedBlock,  // mapping the tracer block
+    kMapSharedBlock,     // mapping the tracer block
+    kOpenConfiguration,  // opening the configuration file
     kCount
 };
 

@@ -20,6 +20,16 @@ void SetAnsiCodePageOverride(std::uint32_t codePage);
 using DebugSink = std::function<void(const std::string& bytes)>;
 void SetDebugSink(DebugSink sink);
 
+// Replaces the message box; the sink receives text, caption and flags. An
+// empty function restores the line on stderr.
+using MessageBoxSink =
+    std::function<void(const std::u16string& text, const std::u16string& caption, unsigned flags)>;
+void SetMessageBoxSink(MessageBoxSink sink);
+
+// Replaces the path os::ExecutablePath() reports (the host executable's);
+// empty restores the real one.
+void SetExecutablePathOverride(const std::u16string& path);
+
 // Load and unload steps, recorded as they happen, for the load-order tests:
 // 'H' the start-up hook, 'a'..'f' the construction of steps 3a..3f, 'A'..'F'
 // their destruction, 'L' a function-local static's destruction, 'h' the last

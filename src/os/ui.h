@@ -1,4 +1,4 @@
-// Debugger output.
+// Debugger output, the console and message boxes.
 #pragma once
 
 #include <string_view>
@@ -17,5 +17,17 @@ namespace os {
 // Writes bytes to the standard output in one call, through the C library's
 // stream so that the host's own output stays in order.
 void WriteConsole(std::string_view bytes);
+
+}  // namespace os
+
+namespace os {
+
+constexpr unsigned kMessageBoxIconHand = 0x10;  // the error icon
+
+// Shows a message box with an OK button and waits for it to be closed; 1
+// (OK) when it was shown. There is no desktop on Linux: the box becomes the
+// line "caption: text" (UTF-8 and a line feed) on the standard error stream,
+// written at once, and the call returns without waiting.
+int MessageBox(std::u16string_view text, std::u16string_view caption, unsigned flags);
 
 }  // namespace os

@@ -113,6 +113,8 @@ constexpr CodesetRow kCodesets[] = {
     {"CP866", 866},
 };
 
+}  // namespace
+
 uint32_t CodePageOfCodeset(const char* codeset) {
     char name[32];
     size_t n = 0;
@@ -125,6 +127,8 @@ uint32_t CodePageOfCodeset(const char* codeset) {
         if (std::strcmp(row.name, name) == 0) return row.codePage;
     return kCpUtf8;
 }
+
+namespace {
 
 uint32_t SystemAnsiCodePage() {
     locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));

@@ -12,6 +12,12 @@
 
 #include "os/utf8.h"
 
+#ifdef XELT_TESTING
+#include <mutex>
+
+#include "os/test_seams.h"
+#endif
+
 namespace os {
 
 std::string ToNative(std::u16string_view path) {
@@ -133,7 +139,25 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes) {
     return ok;
 }
 
+#ifdef XELT_TESTING
+namespace {
+std::mutex g_exeMutex;
+std::u16string g_exeOverride;
+}  // namespace
+
+void testing::SetExecutablePathOverride(const std::u16string& path) {
+    std::lock_guard lock(g_exeMutex);
+    g_exeOverride = path;
+}
+#endif
+
 std::u16string ExecutablePath() {
+#ifdef XELT_TESTING
+    {
+        std::lock_guard lock(g_exeMutex);
+        if (!g_exeOverride.empty()) return g_exeOverride;
+    }
+#endif
     std::string target(256, '\0');
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", target.data(), target.size());
@@ -301,6 +325,17 @@ bool WriteFile(std::u16string_view path, std::string_view bytes, bool append) {
 bool OpenFilebuf(std::filebuf& buffer, std::u16string_view path, std::ios::openmode mode) {
     const std::string native = ToNative(path);
     return !native.empty() && buffer.open(native.c_str(), mode) != nullptr;
+}
+
+}  // namespace os
+
+namespace os {
+
+bool ExistsAsFile(std::u16string_view path) {
+    const std::string native = ToNative(path);
+    struct stat st {};
+    if (stat(native.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    return lstat(native.c_str(), &st) == 0;  // a dangling link is a file
 }
 
 }  // namespace os

@@ -1,8 +1,13 @@
-// Letter test of one UTF-16 unit through glibc's C.UTF-8 character data.
+// Character tests through glibc's C.UTF-8 character data, and the user's number conventions.
 #include "os/nls.h"
 
+#include <langinfo.h>
 #include <locale.h>
 #include <wctype.h>
+
+#include <cstring>
+
+#include "os/codepage.h"
 
 namespace os {
 
@@ -29,6 +34,17 @@ locale_t Utf8CType() {
     return g_utf8CType;
 }
 
+// A locale string in the codeset of its own category.
+std::u16string Widen(const char* bytes, const char* codeset) {
+    const int n = static_cast<int>(std::strlen(bytes));
+    if (n == 0) return {};
+    const std::uint32_t cp = CodePageOfCodeset(codeset);
+    std::u16string out(static_cast<std::size_t>(n) * 2, u'\0');
+    const int units = MultiByteToWide(cp, bytes, n, out.data(), static_cast<int>(out.size()));
+    out.resize(units > 0 ? static_cast<std::size_t>(units) : 0);
+    return out;
+}
+
 }  // namespace
 
 int IsAlphaUnit(char16_t unit) {
@@ -37,6 +53,22 @@ int IsAlphaUnit(char16_t unit) {
         return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') ? 1 : 0;
     }
     return iswalpha_l(static_cast<wint_t>(unit), loc);
+}
+
+int IsSpaceUnit(char16_t unit) {
+    const locale_t loc = Utf8CType();
+    if (loc == static_cast<locale_t>(0)) return unit == u' ' || (unit >= 9 && unit <= 13) ? 1 : 0;
+    return iswspace_l(static_cast<wint_t>(unit), loc);
+}
+
+bool UserNumericSeparators(NumericSeparators& separators) {
+    const locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) return false;
+    const char* codeset = nl_langinfo_l(_NL_NUMERIC_CODESET, loc);
+    separators.decimalPoint = Widen(nl_langinfo_l(RADIXCHAR, loc), codeset);
+    separators.thousands = Widen(nl_langinfo_l(THOUSEP, loc), codeset);
+    freelocale(loc);
+    return true;
 }
 
 }  // namespace os

@@ -1,9 +1,13 @@
-// Debugger output on POSIX: syslog, or the test sink.
+// Debugger output (syslog), the console and message boxes (a line on stderr) on POSIX, or the test
+// sinks.
 #include "os/ui.h"
 
 #include <syslog.h>
 
+#include <cstdio>
 #include <string>
+
+#include "os/utf8.h"
 
 #ifdef XELT_TESTING
 #include <mutex>
@@ -17,7 +21,13 @@ namespace os {
 namespace {
 std::mutex g_sinkMutex;
 testing::DebugSink g_sink;
+testing::MessageBoxSink g_boxSink;
 }  // namespace
+
+void testing::SetMessageBoxSink(MessageBoxSink sink) {
+    std::lock_guard lock(g_sinkMutex);
+    g_boxSink = std::move(sink);
+}
 
 void testing::SetDebugSink(DebugSink sink) {
     std::lock_guard lock(g_sinkMutex);
@@ -42,10 +52,32 @@ void DebugOutput(std::string_view bytes) {
 
 }  // namespace os
 
-#include <cstdio>
-
 namespace os {
 
 void WriteConsole(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
+}  // namespace os
+
+namespace os {
+
+int MessageBox(std::u16string_view text, std::u16string_view caption,
+               [[maybe_unused]] unsigned flags) {
+#ifdef XELT_TESTING
+    {
+        std::lock_guard lock(g_sinkMutex);
+        if (g_boxSink) {
+            g_boxSink(std::u16string(text), std::u16string(caption), flags);
+            return 1;
+        }
+    }
+#endif
+    std::string line = utf::ToSystemUtf8(caption);
+    line += ": ";
+    line += utf::ToSystemUtf8(text);
+    line += '\n';
+    // One call, so that boxes of several threads stay whole lines.
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return 1;
+}
 
 }  // namespace os
