@@ -54,9 +54,10 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     char line[1024];
     int count = 0;
     // Flat functions and the class interface in torvid:: (mangled _ZN6torvid /
-    // _ZNK6torvid, with its type information _ZTI/_ZTS).
+    // _ZNK6torvid, with its type information _ZTI/_ZTS and virtual tables
+    // _ZTV), and the engine factory of the global namespace.
     const std::regex allowed(
-        R"(^[0-9a-f]+ [TDBRVWu] (xelt_\w+|_ZN?K?6torvid\w*|_ZT[IS]N6torvid\w+)\n?$)");
+        R"(^[0-9a-f]+ [TDBRVWu] (xelt_\w+|_ZN?K?6torvid\w*|_ZT[ISV]N6torvid\w+|_Z27xelt_GetDefaultRandomEnginev)\n?$)");
     while (fgets(line, sizeof line, nm)) {
         ++count;
         EXPECT_TRUE(std::regex_match(line, allowed)) << line;
@@ -95,7 +96,12 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
           "xelt_Directory_CreateDirectory", "xelt_Directory_Delete", "xelt_Directory_Traverse",
           "xelt_File_Exists", "xelt_File_Copy", "xelt_File_Move", "xelt_File_Delete",
           "xelt_File_FileSize", "xelt_File_SetReadOnly", "xelt_File_ReadAllText",
-          "xelt_File_WriteAllText", "xelt_File_AppendAllText"})
+          "xelt_File_WriteAllText", "xelt_File_AppendAllText",
+          // temporary folders
+          "xelt_Directory_GetTorvidTempDirectory", "xelt_SetTempFileIsAboutToBeCreated",
+          "xelt_SetTempRootName", "_Z27xelt_GetDefaultRandomEnginev",
+          "_ZTVN6torvid3pal21TorvidTempFileManagerE", "_ZTIN6torvid3pal21TorvidTempFileManagerE",
+          "_ZN6torvid3pal21TorvidTempFileManagerC1EPKDs"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     EXPECT_EQ(dlsym(lib, "g_tracer"), nullptr);
     dlclose(lib);

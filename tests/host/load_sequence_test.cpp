@@ -9,8 +9,9 @@
 
 namespace {
 
-// 'H' the start-up hook, 'e'/'E' the tracer opened and closed, 'f'/'F' the
-// conversion path made and freed, 'h' the hook's last call.
+// 'H' the start-up hook, 'd'/'D' the temporary-folder cleaner's holder made
+// and released, 'e'/'E' the tracer opened and closed, 'f'/'F' the conversion
+// path made and freed, 'h' the hook's last call.
 TEST(LoadSequence, HookFirstThenStepsAndReverseAtUnloadWithASecondLoadRunningNothing) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -21,9 +22,9 @@ TEST(LoadSequence, HookFirstThenStepsAndReverseAtUnloadWithASecondLoadRunningNot
         auto steps = reinterpret_cast<const char* (*)()>(dlsym(lib, "xelt_testing_LoadSteps"));
         auto setFd = reinterpret_cast<void (*)(int)>(dlsym(lib, "xelt_testing_SetLoadStepFd"));
         if (!steps || !setFd) return 2;
-        if (std::string(steps()) != "Hef") return 3;
+        if (std::string(steps()) != "Hdef") return 3;
         void* again = dlopen(XELT_TESTING_SO_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (again != lib || std::string(steps()) != "Hef") return 4;
+        if (again != lib || std::string(steps()) != "Hdef") return 4;
         setFd(fds[1]);
         dlclose(again);
         dlclose(lib);
@@ -35,7 +36,7 @@ TEST(LoadSequence, HookFirstThenStepsAndReverseAtUnloadWithASecondLoadRunningNot
     close(fds[0]);
     EXPECT_EQ(rc, 0);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "HefFEh");
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "HdefFEDh");
 }
 
 }  // namespace
