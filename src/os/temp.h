@@ -33,6 +33,7 @@ bool RenameFolder(std::u16string_view from, std::u16string_view to);
 
 // Makes a new empty file (0600) and closes it. Fails when anything exists
 // under the name, a link included, so a name planted by someone else is never opened.
-bool CreateNewFile(std::u16string_view path);
+enum class NewFile { kMade, kNameTaken, kFailed };
+NewFile CreateNewFile(std::u16string_view path);
 
 }  // namespace os

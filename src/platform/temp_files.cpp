@@ -59,6 +59,35 @@ void CopyText(std::u16string_view text, xelt_wchar* buffer) {
     buffer[text.size()] = 0;
 }
 
+// One attempt: up to 100 candidates until one does not exist, then the hook, then the file.
+std::u16string MakeFile(const xelt_wchar* base, const std::u16string& extensionText) {
+    auto candidate = [&] { return base + Decimal(NextNameNumber()) + extensionText; };
+    if (g_tempFileHook) {
+        for (int n = 0; n < kCandidates; ++n) {
+            const std::u16string path = candidate();
+            if (xelt_File_Exists(path.c_str())) continue;
+            if (torvid::pal::TorvidTempFileManager::NotifyTempFileIsAboutToBeCreated(
+                    path.c_str()) &&
+                os::CreateNewFile(path) == os::NewFile::kMade)
+                return path;
+            return {};
+        }
+        return {};
+    }
+    // Without a hook nothing comes between the test and the making, so the
+    // exclusive creation is the test: a name that exists as a file goes on
+    // to the next candidate, as the test would; one taken otherwise (a
+    // folder) fails the attempt, as the making would. One call fewer in the
+    // folder that every thread of the process makes files in.
+    for (int n = 0; n < kCandidates; ++n) {
+        const std::u16string path = candidate();
+        const os::NewFile made = os::CreateNewFile(path);
+        if (made == os::NewFile::kMade) return path;
+        if (made == os::NewFile::kFailed || !xelt_File_Exists(path.c_str())) return {};
+    }
+    return {};
+}
+
 [[noreturn]] void FailConstruction(const xelt_wchar* path) {
     g_tracer.TraceF(4, u"TorvidTempFileManager failed to get temp directory %ls", path);
     throw torvid::pal::TempDirectoryException();
@@ -173,15 +202,7 @@ std::u16string TorvidTempFileManager::GetTempFile(const xelt_wchar* prefix,
             xelt_PathAddBackslash(base, kFileBufferCapacity, base);
         }
 
-        std::u16string candidate;
-        bool free = false;
-        for (int n = 0; n < kCandidates && !free; ++n) {
-            candidate = base + Decimal(NextNameNumber()) + extensionText;
-            free = !xelt_File_Exists(candidate.c_str());
-        }
-        if (free && NotifyTempFileIsAboutToBeCreated(candidate.c_str()) &&
-            os::CreateNewFile(candidate))
-            return candidate;
+        if (const std::u16string made = MakeFile(base, extensionText); !made.empty()) return made;
         g_tracer.TraceF(4,
                         u"TorvidTempFileManager::GetTempFile failed.\n  prefix [%ls]\n  buffer "
                         u"[%ls]\n  buffer2 [%ls]",

@@ -39,6 +39,16 @@ std::string FailureLine(const std::string& prefix, const std::u16string& buffer,
            U8(buffer) + "]\n  buffer2 [" + buffer2 + "]";
 }
 
+std::vector<std::u16string> g_hookPaths;
+bool Veto(const xelt_wchar* path) {
+    g_hookPaths.push_back(path);
+    return false;
+}
+bool Allow(const xelt_wchar* path) {
+    g_hookPaths.push_back(path);
+    return true;
+}
+
 TEST_F(TempFiles, FolderUnderThePrefixSharedForAllAndPrivateToItsOwner) {
     InChild([&] {
         TorvidTempFileManager manager;
@@ -92,6 +102,61 @@ TEST_F(TempFiles, NamesFromPrefixAndExtension) {
     });
 }
 
+// The names are foreseen from the time seed, so files can be put in their way.
+TEST_F(TempFiles, NamesThatAreTakenAreSkippedOrFailTheAttempt) {
+    enum Planted { kFile, kFolder, kLink };
+    struct Row {
+        const char* what;
+        std::vector<Planted> planted;  // at the first draws, in order
+        bool hook;
+        int result;  // the draw that names the file, -1 for none
+        int traced;
+    };
+    const Row rows[] = {
+        {"files, then a folder", {kFile, kFile, kFile, kFolder}, false, 4, 1},
+        {"the same with a hook", {kFile, kFile, kFile, kFolder}, true, 4, 1},
+        {"a dangling link", {kLink}, false, 1, 0},
+        {"500 files: five attempts of 100", std::vector<Planted>(500, kFile), false, -1, 5},
+        {"the same with a hook", std::vector<Planted>(500, kFile), true, -1, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        bool judged = false;
+        for (int tries = 0; tries < 5 && !judged; ++tries) {
+            judged = InChildUnlessRetried([&] {
+                TorvidTempFileManager manager;
+                const std::int64_t second = os::SecondsNow();
+                std::mt19937 foreseen(static_cast<std::uint32_t>(second));
+                std::vector<std::string> names;
+                for (std::size_t i = 0; i < row.planted.size() + 1; ++i)
+                    names.push_back(std::to_string(foreseen()) + ".tmp");
+                const std::string folder = Native(OwnFolder());
+                for (std::size_t i = 0; i < row.planted.size(); ++i) {
+                    const std::string path = folder + "/" + names[i];
+                    if (row.planted[i] == kFile) xelt_test::WriteFile(path, "");
+                    if (row.planted[i] == kFolder) xelt_test::MakeFolder(path);
+                    if (row.planted[i] == kLink) {
+                        EXPECT_EQ(symlink("nowhere", path.c_str()), 0);
+                    }
+                }
+                g_hookPaths.clear();
+                if (row.hook) TorvidTempFileManager::SetTempFileIsAboutToBeCreated(Allow);
+                const std::u16string path = manager.GetTempFile(nullptr, nullptr, nullptr);
+                if (os::SecondsNow() != second) return false;  // seeded in another second
+                EXPECT_EQ(path,
+                          row.result < 0 ? u"" : OwnFolder() + u"\\" + U16(names[row.result]));
+                EXPECT_EQ(TakeTrace().size(), static_cast<std::size_t>(row.traced));
+                if (row.hook) {
+                    const int called = row.result < 0 ? 0 : row.traced + 1;
+                    EXPECT_EQ(g_hookPaths.size(), static_cast<std::size_t>(called));
+                }
+                return true;
+            });
+        }
+        EXPECT_TRUE(judged);
+    }
+}
+
 TEST_F(TempFiles, SubfoldersOfAFileAreUsedButNeverMade) {
     InChild([&] {
         TorvidTempFileManager manager;
@@ -115,16 +180,6 @@ TEST_F(TempFiles, SubfoldersOfAFileAreUsedButNeverMade) {
         }
         EXPECT_FALSE(Exists(Native(OwnFolder()) + "/missing"));
     });
-}
-
-std::vector<std::u16string> g_hookPaths;
-bool Veto(const xelt_wchar* path) {
-    g_hookPaths.push_back(path);
-    return false;
-}
-bool Allow(const xelt_wchar* path) {
-    g_hookPaths.push_back(path);
-    return true;
 }
 
 TEST_F(TempFiles, TheHookSeesEveryPathAndCanVetoIt) {
@@ -277,7 +332,8 @@ TEST_F(TempFiles, CopiesNameTheSameFolderAndOwnTheirText) {
             TorvidTempFileManager assigned;
             TorvidTempFileManager::CleanUp();
             assigned = copy;
-            assigned = assigned;
+            TorvidTempFileManager& same = assigned;
+            assigned = same;
             EXPECT_EQ(copy.GetTempDirectory(), original.GetTempDirectory());
             EXPECT_EQ(assigned.GetTempDirectory(), original.GetTempDirectory());
         }

@@ -25,6 +25,14 @@ class TempFolderTest : public ::testing::Test {
     // Runs checks in a fresh child: TMPDIR is T(), and the library's level-4
     // trace lines go to a log that TakeTrace() reads. A failed check fails the test.
     void InChild(const std::function<void()>& checks) {
+        InChildUnlessRetried([&] {
+            checks();
+            return true;
+        });
+    }
+    // As InChild; false when the checks answered false, asking to be run again.
+    bool InChildUnlessRetried(const std::function<bool()>& checks) {
+        constexpr int kRetry = 77;
         std::string out;
         const int rc = RunInChild(
             [&] {
@@ -36,11 +44,13 @@ class TempFolderTest : public ::testing::Test {
                 std::copy(log.begin(), log.end(), block->m_logFile);
                 block->m_outputMode = TracerOutputFile;
                 block->m_level = 4;
-                checks();
+                if (!checks()) return kRetry;
                 return ::testing::Test::HasFailure() ? 1 : 0;
             },
             &out);
+        if (rc == kRetry) return false;
         EXPECT_EQ(rc, 0) << out;
+        return true;
     }
 
     // The messages traced since the last call, without their time stamps, LF line breaks.

@@ -85,13 +85,13 @@ bool RenameFolder(std::u16string_view from, std::u16string_view to) {
     return rename(a.c_str(), b.c_str()) == 0;
 }
 
-bool CreateNewFile(std::u16string_view path) {
+NewFile CreateNewFile(std::u16string_view path) {
     const std::string native = ToNative(path);
-    if (native.empty()) return false;
+    if (native.empty()) return NewFile::kFailed;
     const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == EEXIST ? NewFile::kNameTaken : NewFile::kFailed;
     close(fd);
-    return true;
+    return NewFile::kMade;
 }
 
 }  // namespace os
