@@ -15,7 +15,7 @@ bool TempDirectory(std::u16string& path);
 // remove another's. Only a folder of the caller's own is changed.
 bool ShareFolder(std::u16string_view path);
 // Whether entries may be made in a shared folder: a link is followed only
-// when it is the caller's own, and the folder it names must be the caller's
+// when it is the caller's own or root's, and the folder must be the caller's
 // or have the mode 01777. So no other user can move the caller's entries.
 bool IsTrustedSharedFolder(std::u16string_view path);
 

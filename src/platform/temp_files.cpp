@@ -115,8 +115,10 @@ TorvidTempFileManager::TorvidTempFileManager(const xelt_wchar* subfolder)
     if (!xelt_Path_Combine(temp.c_str(), g_tempFolderPrefix, kMaxPath, path))
         FailConstruction(path);
     if (!xelt_Directory_Exists(path)) {
-        if (!xelt_Directory_CreateDirectory(path)) FailConstruction(path);
-        os::ShareFolder(path);
+        if (xelt_Directory_CreateDirectory(path))
+            os::ShareFolder(path);
+        else if (!xelt_Directory_Exists(path))  // else another process made it meanwhile
+            FailConstruction(path);
     }
     // Another user who could move our folder could put a link in its place.
     if (!os::IsTrustedSharedFolder(path)) FailConstruction(path);
@@ -124,12 +126,16 @@ TorvidTempFileManager::TorvidTempFileManager(const xelt_wchar* subfolder)
     const std::u16string pidName =
         u"pid_" + Decimal(static_cast<std::uint32_t>(xelt_Process_GetProcessId()));
     if (!xelt_Path_Combine(path, pidName.c_str(), kMaxPath, path)) FailConstruction(path);
-    if (!xelt_Directory_Exists(path) && !os::MakePrivateFolder(path)) FailConstruction(path);
+    // Another thread of the process may make it at the same time.
+    if (!xelt_Directory_Exists(path) && !os::MakePrivateFolder(path) &&
+        !xelt_Directory_Exists(path))
+        FailConstruction(path);
     if (!os::SecurePrivateFolder(path)) FailConstruction(path);
 
     if (subfolder) {
         if (!xelt_Path_Combine(path, subfolder, kMaxPath, path)) FailConstruction(path);
-        if (!xelt_Directory_Exists(path) && !xelt_Directory_CreateDirectory(path))
+        if (!xelt_Directory_Exists(path) && !xelt_Directory_CreateDirectory(path) &&
+            !xelt_Directory_Exists(path))
             FailConstruction(path);
     }
     folder->assign(path);

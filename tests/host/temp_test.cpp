@@ -32,9 +32,26 @@ bool Hook(const xelt_wchar*) {
     return true;
 }
 
-// Constructs through the exported constructor and calls only virtual
-// operations, so every call goes through the library's own virtual table in
-// the slot order of the public header.
+// Calls only virtual operations, so every call goes through the library's
+// own virtual table in the slot order of the public header. No type check of
+// the sanitizer: it would need the class's type information at link time,
+// which a host that loads the library at run time does not have.
+__attribute__((no_sanitize("vptr"))) int UseManager(void* storage, const std::u16string& folder) {
+    auto* manager = static_cast<TorvidTempFileManager*>(storage);
+    xelt_wchar buffer[300];
+    if (manager->GetTempDirectory() != folder) return 7;
+    if (manager->GetTempDirectory(300, buffer) != 1 || buffer != folder) return 8;
+    const std::u16string file = manager->GetTempFile(u"abc", u"txt", nullptr);
+    if (file.rfind(folder + u"\\abc", 0) != 0 || !file.ends_with(u".txt") || !g_hookCalled)
+        return 9;
+    if (manager->GetTempFile(300, buffer, nullptr, u"", nullptr) != 1) return 10;
+    if (access(xelt_test::Native(buffer).c_str(), F_OK) != 0) return 11;
+    if (manager->DeleteContentTempDirectory() != 1) return 12;
+    manager->~TorvidTempFileManager();
+    return 0;
+}
+
+// Constructs through the exported constructor, then uses the object as above.
 TEST(HostTemp, FlatFunctionsAndTheClassThroughItsVirtualTable) {
     xelt_test::ScopedTempDir temp, work;
     std::string out;
@@ -62,18 +79,7 @@ TEST(HostTemp, FlatFunctionsAndTheClassThroughItsVirtualTable) {
 
             alignas(TorvidTempFileManager) unsigned char storage[sizeof(TorvidTempFileManager)];
             construct(storage, u"work");
-            auto* manager = reinterpret_cast<TorvidTempFileManager*>(storage);
-            if (manager->GetTempDirectory() != expected + u"\\work") return 7;
-            if (manager->GetTempDirectory(300, buffer) != 1 || buffer != expected + u"\\work")
-                return 8;
-            const std::u16string file = manager->GetTempFile(u"abc", u"txt", nullptr);
-            if (file.rfind(expected + u"\\work\\abc", 0) != 0 || !file.ends_with(u".txt") ||
-                !g_hookCalled)
-                return 9;
-            if (manager->GetTempFile(300, buffer, nullptr, u"", nullptr) != 1) return 10;
-            if (access(xelt_test::Native(buffer).c_str(), F_OK) != 0) return 11;
-            if (manager->DeleteContentTempDirectory() != 1) return 12;
-            manager->~TorvidTempFileManager();
+            if (const int failed = UseManager(storage, expected + u"\\work")) return failed;
 
             // The constructor's failure reaches the host as an exception of the library's type.
             xelt_test::WriteFile(work.path() + "/file", "x");

@@ -1,6 +1,7 @@
 // The temporary-file manager in processes of their own: folders, names, the hook, the prefix,
 // buffers and threads.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -410,6 +411,52 @@ TEST_F(TempFiles, ThreadsGetDistinctNewFiles) {
         EXPECT_EQ(Entries(Native(OwnFolder())).size(), all.size());
         EXPECT_TRUE(TakeTrace().empty());
     });
+}
+
+// Threads and processes that make the same folders at once all succeed.
+TEST_F(TempFiles, ManagersMadeAtOnceAllGetTheirFolder) {
+    InChild([&] {
+        TorvidTempFileManager first;  // the Cleaner, made before the threads
+        ASSERT_EQ(first.DeleteContentTempDirectory(), 1);
+        constexpr int kThreads = 8;
+        std::vector<std::u16string> folders(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                try {
+                    folders[t] = TorvidTempFileManager(u"s\\t").GetTempDirectory();
+                } catch (const std::exception&) {
+                }
+            });
+        for (std::thread& thread : threads) thread.join();
+        for (const std::u16string& folder : folders) EXPECT_EQ(folder, OwnFolder() + u"\\s\\t");
+    });
+    setenv("TMPDIR", T().c_str(), 1);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> makers(4);
+    for (pid_t& maker : makers) {
+        maker = fork();
+        if (maker == 0) {
+            char byte;
+            close(go[1]);
+            if (read(go[0], &byte, 1) != 1) _exit(2);
+            try {
+                TorvidTempFileManager manager;
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+    }
+    close(go[0]);
+    ASSERT_EQ(write(go[1], "gggg", 4), 4);
+    close(go[1]);
+    for (pid_t maker : makers) {
+        int status = -1;
+        waitpid(maker, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
 }
 
 // A link that appears at the chosen name before the file is made is never

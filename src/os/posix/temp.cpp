@@ -48,7 +48,7 @@ bool IsTrustedSharedFolder(std::u16string_view path) {
     struct stat st {};
     if (native.empty() || lstat(native.c_str(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) {
-        if (st.st_uid != geteuid()) return false;
+        if (st.st_uid != geteuid() && st.st_uid != 0) return false;
         if (stat(native.c_str(), &st) != 0) return false;
     }
     if (!S_ISDIR(st.st_mode)) return false;
