@@ -421,6 +421,7 @@ TEST_F(CompactPath, ShortensInPlaceAndSaysWhetherItFits) {
         {u"C:\\a\\bbb\\file.txt", 10, u"C:\\...\\...", 1},
         {u"/home/user/documents/report.pdf", 20, u"/home/.../report.pdf", 1},
         {u"verylongname.txt", 8, u"veryl...", 1},
+        {u"//server/share/dir/file.txt", 20, u"//server/.../file...", 1},  // the server stays
         {u"C:\\a\\bbb\\file.txt", 2, u"...", 0},
         {u"ab", 1, u"ab", 0},  // never longer than it was
     };
