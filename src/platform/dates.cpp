@@ -1,6 +1,9 @@
 // Dates, numbers and month names, and the user's separators and two-digit-year pivot.
+#include <algorithm>
 #include <boost/format.hpp>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -8,6 +11,7 @@
 #include "os/nls.h"
 #include "os/registry.h"
 #include "os/time.h"
+#include "platform/decimal_double.h"
 #include "platform/month_names.h"
 #include "xelt/char_class.h"
 #include "xelt/dates.h"
@@ -21,7 +25,33 @@ constexpr std::size_t kMonthNameMaxLength = 255;  // longer texts are no month
 constexpr std::size_t kPdfDateCapacity = 64;
 constexpr int kDefaultPivotYear = 2029;
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }  // torvid::pal::IsDigit0to9, inline
+constexpr std::uint64_t kSaturated = std::uint64_t{1} << 40;  // far beyond 32 bits, far below 64
+// Digits are '0'..'9' as torvid::pal::IsDigit0to9 tests them, tested inline: (unsigned)(c - '0')
+// <= 9.
+
+// w followed by n decimal digits at p (w and the digits below 10^19 together):
+// eight at a time, as the digits of 16-bit units packed into one 64-bit word.
+std::uint64_t AccumulateDigits(const xelt_wchar* p, long n, std::uint64_t w) {
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t low, high;
+        std::memcpy(&low, p, sizeof low);
+        std::memcpy(&high, p + 4, sizeof high);
+        auto pack = [](std::uint64_t x) {  // the low byte of each unit, in order
+            return (x & 0xFF) | ((x >> 8) & 0xFF00) | ((x >> 16) & 0xFF0000) |
+                   ((x >> 24) & 0xFF000000);
+        };
+        std::uint64_t val = pack(low) | (pack(high) << 32);
+        val -= 0x3030303030303030ull;
+        val = (val * 10) + (val >> 8);
+        constexpr std::uint64_t kMask = 0x000000FF000000FFull;
+        constexpr std::uint64_t kMul1 = 0x000F424000000064ull;  // 100 + (1000000 << 32)
+        constexpr std::uint64_t kMul2 = 0x0000271000000001ull;  // 1 + (10000 << 32)
+        val = (((val & kMask) * kMul1) + (((val >> 16) & kMask) * kMul2)) >> 32;
+        w = w * 100000000 + static_cast<std::uint32_t>(val);
+    }
+    for (; n > 0; --n, ++p) w = w * 10 + static_cast<unsigned>(*p - u'0');
+    return w;
+}
 
 // Copies text and its 0 when they fit in capacity units.
 bool CopyOut(std::u16string_view text, xelt_wchar* dst, size_t capacity) {
@@ -126,63 +156,147 @@ XELT_API int xelt_PdfTime2LocalTime(const xelt_wchar* pdfDate, size_t capacity, 
 
 XELT_API int xelt_Double_TryParse(const xelt_wchar* s, double* value) {
     if (!s || !*s || !value) return 0;
-    // Checked and narrowed in one pass; what is accepted is plain ASCII.
+    // One pass checks the text and notes where its parts are; short numbers
+    // are then read directly, others narrowed (in a loop the compiler
+    // vectorises) for from_chars.
+    auto digitRun = [](const xelt_wchar*& p) {
+        const xelt_wchar* start = p;
+        while (static_cast<unsigned>(*p) - u'0' <= 9) ++p;
+        return p - start;
+    };
+    const xelt_wchar* p = s;
+    const bool negative = *p == u'-';
+    if (*p == u'+' || *p == u'-') ++p;
+    const xelt_wchar* const integer = p;
+    const long integerCount = digitRun(p);
+    const xelt_wchar* fraction = p;
+    long fractionCount = 0;
+    if (*p == u'.') {
+        fraction = ++p;
+        fractionCount = digitRun(p);
+    }
+    if (integerCount + fractionCount == 0) return 0;
+    long exponent = 0;
+    if (*p == u'e' || *p == u'E') {
+        const bool negativeExponent = *++p == u'-';
+        if (*p == u'+' || *p == u'-') ++p;
+        const xelt_wchar* digits = p;
+        if (digitRun(p) == 0) return 0;
+        for (; digits < p && exponent < 100000000; ++digits)
+            exponent = exponent * 10 + (*digits - u'0');
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (*p != 0) return 0;
+
+    // The first significant digit against the point: 10^magnitude <= |value| < 10^(magnitude + 1).
+    long leading = 0;
+    while (leading < integerCount && integer[leading] == u'0') ++leading;
+    long magnitude;
+    if (leading < integerCount) {
+        magnitude = integerCount - leading - 1 + exponent;
+    } else {
+        long zeros = 0;
+        while (zeros < fractionCount && fraction[zeros] == u'0') ++zeros;
+        if (zeros == fractionCount) {  // all zeros
+            *value = negative ? -0.0 : 0.0;
+            return 1;
+        }
+        magnitude = exponent - zeros - 1;
+    }
+    // Far beyond the range of double: the runtime's infinity or 0.
+    if (magnitude > 310 || magnitude < -330) {
+        *value = magnitude > 0 ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
+        return 1;
+    }
+    // Up to 15 digits and a power of ten up to 22 are exact doubles: one rounding, as from_chars.
+    const long digits = integerCount + fractionCount;
+    const long power = exponent - fractionCount;
+    if (digits <= 15 && power >= -22 && power <= 22) {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::uint64_t mantissa = 0;
+        for (long i = 0; i < integerCount; ++i) mantissa = mantissa * 10 + (integer[i] - u'0');
+        for (long i = 0; i < fractionCount; ++i) mantissa = mantissa * 10 + (fraction[i] - u'0');
+        const double m = static_cast<double>(mantissa);
+        const double v = power < 0 ? m / kPowers[-power] : m * kPowers[power];
+        *value = negative ? -v : v;
+        return 1;
+    }
+    // Up to 19 significant digits: the product with the power of ten, rounded once.
+    const long integerZeros = std::min(leading, integerCount);
+    long fractionZeros = 0;
+    if (integerZeros == integerCount)
+        while (fractionZeros < fractionCount && fraction[fractionZeros] == u'0') ++fractionZeros;
+    const long significant = digits - integerZeros - fractionZeros;
+    const long fromInteger = std::min(integerCount - integerZeros, 19L);
+    const long fromFraction = std::min(fractionCount - fractionZeros, 19L - fromInteger);
+    std::uint64_t w = AccumulateDigits(integer + integerZeros, fromInteger, 0);
+    w = AccumulateDigits(fraction + fractionZeros, fromFraction, w);
+    if (significant <= 19) {
+        const double v = DecimalToDouble(w, power);
+        *value = negative ? -v : v;
+        return 1;
+    }
+    // More digits: the first 19 decide when they round alike however the rest goes on.
+    const long q = power + (significant - 19);
+    const double below = DecimalToDouble(w, q), above = DecimalToDouble(w + 1, q);
+    if (std::memcmp(&below, &above, sizeof below) == 0) {
+        *value = negative ? -below : below;
+        return 1;
+    }
+    // from_chars takes no '+'.
+    const xelt_wchar* const from = *s == u'+' ? s + 1 : s;
+    const std::size_t n = static_cast<std::size_t>(p - from);
     char small[128];
     std::string large;
-    char* narrow = small;
-    std::size_t i = 0;
-    if (s[0] == u'+' || s[0] == u'-') ++i;
-    const std::size_t signEnd = i;
-    std::size_t digits = 0;
-    while (IsDigit(s[i])) ++i, ++digits;
-    if (s[i] == u'.') {
-        ++i;
-        while (IsDigit(s[i])) ++i, ++digits;
-    }
-    if (digits == 0) return 0;
-    if (s[i] == u'e' || s[i] == u'E') {
-        ++i;
-        if (s[i] == u'+' || s[i] == u'-') ++i;
-        if (!IsDigit(s[i])) return 0;
-        while (IsDigit(s[i])) ++i;
-    }
-    if (s[i] != 0) return 0;
-    const std::size_t n = i;
+    char* begin = small;
     if (n > sizeof small) {
         large.resize(n);
-        narrow = large.data();
+        begin = large.data();
     }
-    for (std::size_t k = 0; k < n; ++k) narrow[k] = static_cast<char>(s[k]);
-    // from_chars reads '.' whatever the process's locale, as the check does; it
-    // takes no '+'. Out of range, it leaves the value to the runtime's rule
-    // (infinity, or the nearest tiny number).
+    for (std::size_t i = 0; i < n; ++i) begin[i] = static_cast<char>(from[i]);
+    const char* const out = begin + n;
+    // from_chars reads '.' whatever the process's locale, as the check does.
     double parsed = 0;
-    const char* begin = narrow + (s[0] == u'+' ? signEnd : 0);
-    const auto [end, error] = std::from_chars(begin, narrow + n, parsed);
-    if (error == std::errc() && end == narrow + n)
+    const auto [stop, error] = std::from_chars(begin, out, parsed);
+    if (error == std::errc() && stop == out)
         *value = parsed;
+    else if (error == std::errc::result_out_of_range)
+        *value = magnitude > 0 ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
     else
-        *value = os::WToF(std::u16string_view(s, n));
+        *value = os::WToF(std::u16string_view(s, static_cast<std::size_t>(p - s)));
     return 1;
 }
 
 XELT_API int xelt_Integer_TryParse(const xelt_wchar* s, int* value) {
-    if (!s || !*s || !value) return 0;
-    const xelt_wchar* p = s;
-    const bool negative = *p == u'-';
-    if (*p == u'+' || *p == u'-') ++p;
-    if (!IsDigit(*p)) return 0;
-    // The runtime's 32-bit conversion saturates; digits after that still have to be digits.
-    std::int64_t magnitude = 0;
-    for (; IsDigit(*p); ++p) {
-        magnitude = magnitude * 10 + (*p - u'0');
-        if (magnitude > 2147483648LL) magnitude = 2147483648LL;
+    if (!s || !value) return 0;
+    const bool negative = *s == u'-';
+    const xelt_wchar* const digits = s + (*s == u'+' || *s == u'-');
+    const xelt_wchar* p = digits;
+    unsigned digit = static_cast<unsigned>(*p) - u'0';
+    if (digit > 9) return 0;  // no digit, the empty text included
+    std::uint64_t magnitude = digit;
+    int count = 1;
+    while ((digit = static_cast<unsigned>(*++p) - u'0') <= 9 && ++count <= 18)
+        magnitude = magnitude * 10 + digit;
+    if (digit <= 9) {
+        // Beyond 18 digits: the runtime's 32-bit conversion saturates once the
+        // digits after the leading zeros pass ten; the rest only has to be digits.
+        while (static_cast<unsigned>(*p) - u'0' <= 9) ++p;
+        const xelt_wchar* first = digits;
+        while (first < p && *first == u'0') ++first;
+        magnitude = 0;
+        if (p - first > 10)
+            magnitude = kSaturated;
+        else
+            for (; first < p; ++first) magnitude = magnitude * 10 + (*first - u'0');
     }
     if (*p != 0) return 0;
     if (negative)
-        *value = static_cast<int>(-magnitude);
+        *value = magnitude >= 2147483648u ? INT32_MIN : -static_cast<int>(magnitude);
     else
-        *value = magnitude > 2147483647LL ? 2147483647 : static_cast<int>(magnitude);
+        *value = magnitude > 2147483647u ? INT32_MAX : static_cast<int>(magnitude);
     return 1;
 }
 

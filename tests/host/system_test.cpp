@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/child.h"
@@ -20,7 +21,10 @@ TEST(HostSystem, CoresWorkersMemoryAndParsers) {
     const int rc = xelt_test::RunInChild(
         [] {
             void* lib = dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_LOCAL);
-            if (!lib) return 1;
+            if (!lib) {
+                std::printf("%s\n", dlerror());
+                return 1;
+            }
             auto cores = Sym<unsigned (*)()>(lib, "xelt_GetNumberOfCPUCores");
             auto setCores = Sym<void (*)(unsigned)>(lib, "xelt_SetNumberOfCPUCores");
             auto workers = Sym<unsigned (*)()>(lib, "xelt_GetNumberOfWorkers");

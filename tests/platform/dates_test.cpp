@@ -8,7 +8,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -207,6 +209,45 @@ TEST(DoubleTryParse, AcceptedAndRefusedTexts) {
     EXPECT_EQ(value, 100.0);
     EXPECT_EQ(xelt_Double_TryParse(nullptr, &value), 0);
     EXPECT_EQ(xelt_Double_TryParse(u"1", nullptr), 0);
+}
+
+// Correct rounding on every path (short, 16 to 19 digits, long mantissas, the
+// edges of the range), against the C library's reading of the same text.
+TEST(DoubleTryParse, RoundsAsTheCLibraryOnManyNumbers) {
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    ASSERT_NE(c, static_cast<locale_t>(0));
+    std::mt19937_64 random(42);
+    const char* fixed[] = {
+        "9007199254740993",        "9007199254740992.5",      "2.2250738585072011e-308",
+        "2.4703282292062327e-324", "2.4703282292062328e-324", "1.7976931348623157e308",
+        "1.7976931348623158e308",  "1.7976931348623159e308",  "0.1",
+        "123456789012345678",      "1234567890123456789",     "12345678901234567890",
+        "8.98846567431158e307",    "4.4501477170144023e-308", "7.2057594037927933e16"};
+    auto check = [&](const std::string& text) {
+        const std::u16string wide(text.begin(), text.end());
+        double value = 0;
+        ASSERT_EQ(xelt_Double_TryParse(wide.c_str(), &value), 1) << text;
+        const double expected = strtod_l(text.c_str(), nullptr, c);
+        ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+            << text << ": " << value << " != " << expected;
+    };
+    for (const char* text : fixed) check(text);
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const int digits = 1 + static_cast<int>(random() % (i % 7 == 0 ? 40 : 20));
+        const int point = static_cast<int>(random() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 2) text += "e" + std::to_string(static_cast<int>(random() % 700) - 350);
+        if (random() % 3 == 0) text = "-" + text;
+        check(text);
+    }
+    // Halfway between two doubles, ties to even.
+    for (std::uint64_t m = (std::uint64_t{1} << 53) - 50; m < (std::uint64_t{1} << 53) + 50; ++m)
+        check(std::to_string(2 * m + 1) + "e0");
+    freelocale(c);
 }
 
 bool HaveLocale(const char* name) {

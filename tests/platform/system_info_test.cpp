@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -50,6 +51,18 @@ TEST(ProcessExists, LiveEndedZombieAndIdsOfNoProcess) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(xelt_Process_IsProcessExists(id));
     }
+
+    // A thread's id names no process.
+    std::atomic<pid_t> thread{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        thread = gettid();
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (thread == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(xelt_Process_IsProcessExists(static_cast<unsigned>(thread.load())));
+    done = true;
+    worker.join();
 
     // A reaped child, and a zombie that has ended but was not reaped.
     int pipeFds[2];

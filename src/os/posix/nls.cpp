@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "os/codepage.h"
+#include "os/posix/owned_locale.h"
 
 namespace os {
 

@@ -6,6 +6,7 @@
 
 #include "os/format.h"
 #include "os/nls.h"
+#include "os/posix/owned_locale.h"
 
 namespace os {
 
@@ -21,8 +22,8 @@ std::string NarrowNumber(std::u16string_view text) {
 }
 
 locale_t CLocale() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return loc;
+    static const OwnedLocale loc(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0)));
+    return loc.get();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -46,13 +47,19 @@ bool ProcessExists(std::uint32_t processId) {
     if (processId == 0 || processId > 0x7FFFFFFFu) return false;
     const pid_t pid = static_cast<pid_t>(processId);
     if (kill(pid, 0) != 0) return errno == EPERM;
-    // Signalled fine, but a zombie has ended: its state follows the last ")".
-    std::string stat;
-    if (!ReadWholeFile(FromNative("/proc/" + std::to_string(pid) + "/stat"), stat)) return false;
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return false;
-    const char state = stat[close + 2];
-    return state != 'Z' && state != 'X';
+    // Signalled fine, but a zombie has ended, and the id of a thread (which
+    // kill also takes) names no process.
+    std::string status;
+    if (!ReadWholeFile(FromNative("/proc/" + std::to_string(pid) + "/status"), status))
+        return false;
+    const std::size_t state = status.find("\nState:");
+    const std::size_t group = status.find("\nTgid:");
+    if (state == std::string::npos || group == std::string::npos) return false;
+    const std::size_t letterAt = status.find_first_not_of(" \t", state + 7);
+    if (letterAt == std::string::npos) return false;
+    const char letter = status[letterAt];
+    const long leader = std::strtol(status.c_str() + group + 6, nullptr, 10);
+    return letter != 'Z' && letter != 'X' && leader == pid;
 }
 
 std::uint32_t ThreadId() { return static_cast<std::uint32_t>(gettid()); }
