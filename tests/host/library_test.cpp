@@ -55,10 +55,12 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     char line[1024];
     int count = 0;
     // Flat functions and the class interface in torvid:: (mangled _ZN6torvid /
-    // _ZNK6torvid, with its type information _ZTI/_ZTS), and the global classes
+    // _ZNK6torvid, with its type information _ZTI/_ZTS and virtual tables
+    // _ZTV), the engine factory of the global namespace, and the global classes
     // CTorvidLocale, CTorvidTranslation and SLangInfo with theirs.
     const std::regex allowed(
-        R"(^[0-9a-f]+ [TDBRVWu] (xelt_\w+|_ZN?K?6torvid\w*|_ZT[IS]N6torvid\w+|)"
+        R"(^[0-9a-f]+ [TDBRVWu] (xelt_\w+|_ZN?K?6torvid\w*|_ZT[ISV]N6torvid\w+|)"
+        R"(_Z27xelt_GetDefaultRandomEnginev|)"
         R"(_ZNK?(13CTorvidLocale|18CTorvidTranslation|9SLangInfo)\w+|)"
         R"(_ZT[ISV](13CTorvidLocale|18CTorvidTranslation))\n?$)");
     while (fgets(line, sizeof line, nm)) {

@@ -1,5 +1,6 @@
 // The load and unload sequence of the library's process-wide objects, seen from a child process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "os/test_seams.h"
@@ -7,23 +8,19 @@
 #include "platform/load_order.h"
 #include "platform/tracer.h"
 #include "support/child.h"
+#include "support/temp_support.h"
+#include "xelt/temp_file_manager.h"
 
 namespace {
 
 // Stand-ins at the steps whose objects other parts of the library own (the
-// language-tag tables mark 3a themselves). The one at the cleaner's step
-// traces from its destructor, as the cleaner's last clean-up does: that runs
-// after the tracer is closed and must write nothing.
+// language-tag tables, the settings object and the cleaner mark theirs).
 template <char Made, char Destroyed>
 struct Probe {
     Probe() { os::testing::RecordLoadStep(Made); }
-    ~Probe() {
-        if (Made == 'd') g_tracer.Trace(4, u"traced after close");
-        os::testing::RecordLoadStep(Destroyed);
-    }
+    ~Probe() { os::testing::RecordLoadStep(Destroyed); }
 };
 XELT_LOAD_STEP(kLoadStepTranslation) Probe<'b', 'B'> g_probeB;
-XELT_LOAD_STEP(kLoadStepCleaner) Probe<'d', 'D'> g_probeD;
 
 struct LocalStatic {
     ~LocalStatic() {
@@ -32,10 +29,21 @@ struct LocalStatic {
     }
 };
 
+// The cleaner's step holds the real holder: its last clean-up, at unload,
+// runs after the tracer is closed, so it cleans but writes nothing.
 TEST(LoadOrder, HookFirstThenStepsThenReverseAndHookLast) {
     EXPECT_EQ(os::testing::LoadSteps(), "Habcdef");
     EXPECT_NE(GetLibraryModuleHandle(), nullptr);
     ASSERT_NE(g_tracer.m_block, nullptr);
+
+    xelt_test::ScopedTempDir temp;
+    const std::string prefixFolder = temp.path() + "/TorvidDocuments";
+    // A marked folder that cannot be deleted: each clean-up traces it.
+    const std::string stuck = prefixFolder + "/pid_1~";
+    xelt_test::MakeFolder(stuck);
+    xelt_test::WriteFile(stuck + "/kept", "x");
+    chmod((stuck + "/kept").c_str(), 0444);
+    const std::string dead = prefixFolder + "/pid_" + std::to_string(xelt_test::DeadPid());
 
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -44,10 +52,13 @@ TEST(LoadOrder, HookFirstThenStepsThenReverseAndHookLast) {
         [&] {
             close(fds[0]);
             os::testing::SetLoadStepFd(fds[1]);
+            setenv("TMPDIR", temp.path().c_str(), 1);
             static LocalStatic made;  // made on first use, after load
             (void)made;
             g_tracer.m_block.load()->m_outputMode = TracerOutputConsole;
             g_tracer.m_block.load()->m_level = 4;
+            torvid::pal::TorvidTempFileManager manager;  // fills the holder and cleans
+            xelt_test::MakeFolder(dead);                 // left for the last clean-up
             return 0;
         },
         &out);
@@ -59,7 +70,10 @@ TEST(LoadOrder, HookFirstThenStepsThenReverseAndHookLast) {
     ASSERT_GT(n, 0);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "HabcdefLFEDCBAh");
     EXPECT_NE(out.find("traced before close"), std::string::npos) << out;
-    EXPECT_EQ(out.find("traced after close"), std::string::npos) << out;
+    EXPECT_FALSE(xelt_test::Exists(dead));
+    EXPECT_EQ(xelt_test::CountOf(out, "TorvidTempFileManager::CleanUp failed to delete directory"),
+              1)
+        << out;
 }
 
 }  // namespace
