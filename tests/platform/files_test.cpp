@@ -231,6 +231,34 @@ TEST_F(Traverse, NamesThatAreNotUtf8RoundTrip) {
     EXPECT_EQ(u16string(buf), u"bytes");
 }
 
+// Linux names may hold what the grammar reads as a drive ("a:b") or as
+// separators ("..\\x"); joined by the grammar alone such a name would name
+// another file, relative to the working folder or outside the walked folder.
+TEST_F(Traverse, EveryReportedPathNamesTheEntryItself) {
+    MakeFolder("victim");
+    MakeFile("victim/keep");
+    MakeFolder("cwd");
+    MakeFile("cwd/a:b", "not in the tree");
+    MakeFolder("tree");
+    MakeFile("tree/a:b");
+    MakeFile("tree/..\\victim");  // one name holding backslashes
+    const std::string cwd = At("cwd");
+    const u16string tree = Joined("tree");
+    int rc = xelt_test::RunInChild([&] {
+        if (chdir(cwd.c_str()) != 0) return 1;
+        Walk w;
+        xelt_Directory_Traverse(tree.c_str(), &w, Walk::OnFile, Walk::OnFolder, 1, 1);
+        // The name with a drive is reached inside the tree; the one with
+        // backslashes cannot be addressed and is passed over.
+        if (w.files != std::vector<u16string>{tree + u"\\a:b"} || !w.folders.empty()) return 2;
+        if (xelt_Directory_Delete(tree.c_str(), true) != 0) return 3;  // one entry stays
+        if (Exists(At("tree/a:b")) || !Exists(At("tree/..\\victim"))) return 4;
+        if (ReadFile(cwd + "/a:b") != "not in the tree") return 5;
+        return Exists(At("victim/keep")) ? 0 : 6;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 TEST_F(Files, DeleteFoldersFilesAndTrees) {
     MakeFolder("tree/sub/.hidden");
     MakeFile("tree/.dot");
