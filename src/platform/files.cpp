@@ -119,6 +119,8 @@ XELT_API int xelt_Directory_CreateDirectory(const xelt_wchar* path) {
 }
 
 XELT_API int xelt_Directory_Delete(const xelt_wchar* path, bool recursive) {
+    // Made full, an empty path would be the working folder itself.
+    if (ViewOf(path).empty()) return 0;
     xelt_wchar full[kMaxPath];
     if (!xelt_Path_GetFullPath(path, kMaxPath, full)) return 0;
     os::FileAttributes a;

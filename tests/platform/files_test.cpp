@@ -301,6 +301,22 @@ TEST_F(Files, DeleteRelativeToTheWorkingFolder) {
     EXPECT_EQ(rc, 0);
 }
 
+// An empty path is a failure, not the working folder made full.
+TEST_F(Files, DeleteOfAnEmptyPathDeletesNothing) {
+    MakeFolder("work/sub");
+    MakeFile("work/f");
+    const std::string work = At("work");
+    int rc = xelt_test::RunInChild([&] {
+        if (chdir(work.c_str()) != 0) return 1;
+        if (xelt_Directory_Delete(u"", true) != 0) return 2;
+        if (xelt_Directory_Delete(u"", false) != 0) return 3;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(Exists(At("work/f")));
+    EXPECT_TRUE(Exists(At("work/sub")));
+}
+
 TEST_F(Files, DeleteNeverFollowsALink) {
     MakeFolder("outside/deep");
     MakeFile("outside/keep");
