@@ -47,7 +47,7 @@ struct FileAttributes {
     bool folder = false;    // links followed
     bool readOnly = false;  // of the link's target
     bool hidden = false;    // the name starts with "."
-    bool link = false;      // a symbolic link, whatever it points at
+    bool link = false;      // a symbolic link, whatever it points at (a final separator ignored)
 };
 // False when nothing is at the path. A dangling link reads as a file.
 bool GetFileAttributes(std::u16string_view path, FileAttributes& attributes);

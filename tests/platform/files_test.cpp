@@ -330,6 +330,13 @@ TEST_F(Files, DeleteNeverFollowsALink) {
     EXPECT_FALSE(Exists(At("tree")));
     EXPECT_EQ(xelt_Directory_Delete(Joined("topLink").c_str(), true), 1);  // the link itself
     EXPECT_FALSE(Exists(At("topLink")));
+    // A final separator does not lead through the link either.
+    for (const char16_t* end : {u"\\", u"/", u"\\\\"}) {
+        SCOPED_TRACE(U8(end));
+        fs::create_directory_symlink(At("outside"), At("topLink"));
+        EXPECT_EQ(xelt_Directory_Delete((Joined("topLink") + end).c_str(), true), 1);
+        EXPECT_FALSE(Exists(At("topLink")));
+    }
     for (const char* kept : {"outside/keep", "outside/deep/keep2", "target"})
         EXPECT_TRUE(Exists(At(kept))) << kept;
 }

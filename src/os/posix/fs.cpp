@@ -187,6 +187,16 @@ bool IsHiddenName(std::string_view name) {
 
 bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
+// A final "/" makes the system resolve a link, so a link is looked for
+// without it ("/t/link/" => "/t/link"); true when that names a link.
+bool NamesLinkWithoutFinalSlash(const std::string& native, std::string& bare) {
+    if (native.size() < 2 || native.back() != '/') return false;
+    bare = native;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    struct stat st {};
+    return lstat(bare.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 bool GetFileAttributes(std::u16string_view path, FileAttributes& attributes) {
@@ -195,11 +205,14 @@ bool GetFileAttributes(std::u16string_view path, FileAttributes& attributes) {
     if (native.empty() || lstat(native.c_str(), &st) != 0) return false;
     attributes = {};
     attributes.hidden = IsHiddenName(LastName(native));
+    std::string bare;
     if (S_ISLNK(st.st_mode)) {
         attributes.link = true;
         struct stat target {};
         if (stat(native.c_str(), &target) != 0) return true;  // dangling: a file
         st = target;
+    } else if (NamesLinkWithoutFinalSlash(native, bare)) {
+        attributes.link = true;  // st is already the target's
     }
     attributes.folder = S_ISDIR(st.st_mode);
     attributes.readOnly = ReadOnlyMode(st.st_mode);
@@ -237,9 +250,11 @@ bool ListFolder(std::u16string_view folder, std::vector<std::u16string>& names) 
 bool RemovePath(std::u16string_view path) {
     const std::string native = ToNative(path);
     if (native.empty()) return false;
+    // Never through a link: a link is unlinked, a folder only when empty.
+    std::string bare;
+    if (NamesLinkWithoutFinalSlash(native, bare)) return unlink(bare.c_str()) == 0;
     struct stat st {};
     if (lstat(native.c_str(), &st) != 0) return false;
-    // Never through a link: a link is unlinked, a folder only when empty.
     return (S_ISDIR(st.st_mode) ? rmdir(native.c_str()) : unlink(native.c_str())) == 0;
 }
 
