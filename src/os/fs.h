@@ -70,9 +70,10 @@ std::int64_t FileSize(std::u16string_view path);
 // Clears every write bit, or gives the owner write permission back.
 bool SetReadOnly(std::u16string_view path, bool readOnly);
 // Writes the bytes to a new or emptied file ("wb"), or at its end ("ab+");
-// false when it cannot be opened, written or closed.
+// false when it cannot be opened, written or closed, or is read-only.
 bool WriteFile(std::u16string_view path, std::string_view bytes, bool append);
 // Opens a file buffer on a library path; nothing denies sharing on Linux.
+// A folder is never opened, nor a read-only file for writing.
 bool OpenFilebuf(std::filebuf& buffer, std::u16string_view path, std::ios::openmode mode);
 
 }  // namespace os

@@ -377,6 +377,9 @@ TEST_F(Files, WriteAndAppendBytes) {
     ASSERT_EQ(chmod(At("ro").c_str(), 0444), 0);
     EXPECT_EQ(xelt_File_WriteAllText(Joined("ro").c_str(), u"new", true), 0);
     EXPECT_EQ(ReadFile(At("ro")), "old");
+    // Nor appended to, even by root, whom the file's mode does not stop.
+    EXPECT_EQ(xelt_File_AppendAllText(Joined("ro").c_str(), u"new", true), 0);
+    EXPECT_EQ(ReadFile(At("ro")), "old");
 }
 
 TEST_F(Files, ReadAllTextAsWindowsTextModeReadsIt) {
@@ -525,6 +528,17 @@ TEST_F(Files, FileBuffers) {
     EXPECT_EQ(ReadFile(At("crlf")), "");  // emptied
     CWriteFilebuf nowhere((Joined("nofolder") + u"\\f").c_str());
     EXPECT_FALSE(nowhere.is_open());
+    // A folder is not a file to read, and a read-only file is not emptied.
+    MakeFolder("folder");
+    CReadFilebuf folder(Joined("folder").c_str());
+    EXPECT_FALSE(folder.is_open());
+    MakeFile("ro", "kept");
+    ASSERT_EQ(chmod(At("ro").c_str(), 0444), 0);
+    {
+        CWriteFilebuf readOnly(Joined("ro").c_str());
+        EXPECT_FALSE(readOnly.is_open());
+    }
+    EXPECT_EQ(ReadFile(At("ro")), "kept");
     std::basic_filebuf<char>* base = &read;
     EXPECT_NE(dynamic_cast<TorvidFilebuf*>(base), nullptr);
     EXPECT_EQ(dynamic_cast<CWriteFilebuf*>(base), nullptr);

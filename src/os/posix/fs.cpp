@@ -197,6 +197,13 @@ bool NamesLinkWithoutFinalSlash(const std::string& native, std::string& bare) {
     return lstat(bare.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// An existing file that may not be written: Windows refuses to open a
+// read-only file for writing, and root would not be stopped by its mode.
+bool IsReadOnlyFile(const std::string& native) {
+    struct stat st {};
+    return stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ReadOnlyMode(st.st_mode);
+}
+
 }  // namespace
 
 bool GetFileAttributes(std::u16string_view path, FileAttributes& attributes) {
@@ -304,7 +311,7 @@ bool SetReadOnly(std::u16string_view path, bool readOnly) {
 
 bool WriteFile(std::u16string_view path, std::string_view bytes, bool append) {
     const std::string native = ToNative(path);
-    if (native.empty()) return false;
+    if (native.empty() || IsReadOnlyFile(native)) return false;
     std::FILE* file = std::fopen(native.c_str(), append ? "ab+e" : "wbe");
     if (!file) return false;
     const bool written =
@@ -315,7 +322,13 @@ bool WriteFile(std::u16string_view path, std::string_view bytes, bool append) {
 
 bool OpenFilebuf(std::filebuf& buffer, std::u16string_view path, std::ios::openmode mode) {
     const std::string native = ToNative(path);
-    return !native.empty() && buffer.open(native.c_str(), mode) != nullptr;
+    if (native.empty()) return false;
+    // Linux opens a folder for reading, which Windows refuses; it reads
+    // nothing and seeks to an end near 2^63.
+    struct stat st {};
+    if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    if ((mode & std::ios::out) && IsReadOnlyFile(native)) return false;
+    return buffer.open(native.c_str(), mode) != nullptr;
 }
 
 }  // namespace os
