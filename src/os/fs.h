@@ -36,7 +36,7 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes);
 // The running executable's path, or empty when it cannot be read.
 std::u16string ExecutablePath();
 // The process's current working folder, or empty when it cannot be read
-// (for instance once it has been deleted).
+// (for instance once it has been deleted) or holds a backslash in a name.
 std::u16string CurrentDirectory();
 
 // ---- Files and folders ----

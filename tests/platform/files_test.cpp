@@ -301,6 +301,25 @@ TEST_F(Files, DeleteRelativeToTheWorkingFolder) {
     EXPECT_EQ(rc, 0);
 }
 
+// A working folder whose name holds a backslash cannot be written as a
+// library path (the backslash would read as a separator): it counts as
+// unreadable, so a relative path stays relative to it.
+TEST_F(Files, DeleteRelativeToAWorkingFolderNamedWithABackslash) {
+    MakeFolder("a\\b/rel/in");
+    MakeFolder("a/b/rel/in");
+    MakeFile("a/b/rel/in/keep");
+    const std::string work = At("a\\b");
+    int rc = xelt_test::RunInChild([&] {
+        if (chdir(work.c_str()) != 0) return 1;
+        xelt_wchar buf[512];
+        if (xelt_Directory_GetCurrentDirectory(buf, 512) != 0) return 2;
+        if (xelt_Directory_Delete(u"rel", true) != 1) return 3;
+        return Exists(work + "/rel") ? 4 : 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(Exists(At("a/b/rel/in/keep")));
+}
+
 // An empty path is a failure, not the working folder made full.
 TEST_F(Files, DeleteOfAnEmptyPathDeletesNothing) {
     MakeFolder("work/sub");

@@ -165,6 +165,9 @@ std::u16string CurrentDirectory() {
     }
     // Linux marks a folder that no longer exists; Windows fails then.
     if (buf.empty() || buf[0] != '/') return {};
+    // A backslash in a name would read back as a separator, so the text
+    // would name another folder: such a folder cannot be given as a path.
+    if (buf.find('\\') != std::string::npos) return {};
     return FromNative(buf);
 }
 
