@@ -170,7 +170,7 @@ void ReadTracerSettings(STracerMemBlock& block) {
     const std::u16string exe = GetExecutableBaseName();
     char16_t logPath[kPathCapacity] = {};
     if (auto key = os::RegistryKey::OpenCurrentUser(kSettingsKey))
-        key->QueryValue(exe + u"_Log", logPath, sizeof logPath - sizeof logPath[0]);
+        key->QueryValue(exe + u"_Log", logPath, sizeof logPath);  // 259 units and the 0
     if (logPath[0] != 0) {
         block.m_level = 4;
         int level = 4;

@@ -215,6 +215,19 @@ TEST_F(TracerSettingsTest, LevelRules) {
     }
 }
 
+// The value is read into 260 units: 259 and the terminator fit, 260 do not.
+TEST_F(TracerSettingsTest, LogPathOf259UnitsIsTheLongest) {
+    for (size_t units : {size_t{259}, size_t{260}}) {
+        SCOPED_TRACE(units);
+        std::string path = m_dir.path() + "/";
+        path += std::string(units - path.size(), 'l');
+        WriteReg("\"xelt_unit_tests_Log\"=\"" + path + "\"\n");
+        STracerMemBlock b = Read();
+        EXPECT_EQ(std::u16string(b.m_logFile).size(), units == 259 ? 259u : 0u);
+        EXPECT_EQ(b.m_outputMode, units == 259 ? static_cast<uint32_t>(TracerOutputFile) : 0u);
+    }
+}
+
 TEST_F(TracerSettingsTest, WithoutALogPathNothingIsSwitchedOn) {
     WriteReg("\"DumpFlag\"=dword:00000001\n\"xelt_unit_tests_Log_Level\"=dword:00000007\n");
     STracerMemBlock b = Read();
