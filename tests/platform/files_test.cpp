@@ -345,6 +345,7 @@ TEST_F(Files, DeleteNeverFollowsALink) {
     fs::create_directory_symlink(At("outside"), At("tree/sub/toOutside"));
     fs::create_symlink(At("target"), At("tree/toFile"));
     fs::create_directory_symlink(At("outside"), At("topLink"));
+    fs::create_symlink(At("target"), At("toTarget"));
     EXPECT_EQ(xelt_Directory_Delete(Joined("tree").c_str(), true), 1);
     EXPECT_FALSE(Exists(At("tree")));
     EXPECT_EQ(xelt_Directory_Delete(Joined("topLink").c_str(), true), 1);  // the link itself
@@ -356,7 +357,9 @@ TEST_F(Files, DeleteNeverFollowsALink) {
         EXPECT_EQ(xelt_Directory_Delete((Joined("topLink") + end).c_str(), true), 1);
         EXPECT_FALSE(Exists(At("topLink")));
     }
-    for (const char* kept : {"outside/keep", "outside/deep/keep2", "target"})
+    // A link to a file with a final separator names nothing, as a file would not.
+    EXPECT_EQ(xelt_Directory_Delete((Joined("toTarget") + u"\\").c_str(), true), 0);
+    for (const char* kept : {"outside/keep", "outside/deep/keep2", "target", "toTarget"})
         EXPECT_TRUE(Exists(At(kept))) << kept;
 }
 

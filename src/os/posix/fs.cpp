@@ -260,11 +260,12 @@ bool ListFolder(std::u16string_view folder, std::vector<std::u16string>& names) 
 bool RemovePath(std::u16string_view path) {
     const std::string native = ToNative(path);
     if (native.empty()) return false;
-    // Never through a link: a link is unlinked, a folder only when empty.
-    std::string bare;
-    if (NamesLinkWithoutFinalSlash(native, bare)) return unlink(bare.c_str()) == 0;
     struct stat st {};
     if (lstat(native.c_str(), &st) != 0) return false;
+    // Never through a link: a link is unlinked, a folder only when empty.
+    std::string bare;
+    if (S_ISDIR(st.st_mode) && NamesLinkWithoutFinalSlash(native, bare))
+        return unlink(bare.c_str()) == 0;
     return (S_ISDIR(st.st_mode) ? rmdir(native.c_str()) : unlink(native.c_str())) == 0;
 }
 
