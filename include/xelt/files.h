@@ -17,8 +17,10 @@
  *
  * On Linux: names are case-sensitive; "hidden" means a name starting with
  * "."; "read-only" means the owner has no write permission, and the library
- * refuses to delete such a file or copy onto it even when run as root; an
- * open file can be deleted, as nothing denies sharing.
+ * refuses to delete such a file, write to it or copy onto it even when run
+ * as root; an open file can be deleted, as nothing denies sharing. A name
+ * holding a backslash cannot be addressed (it would read as a separator):
+ * the walk passes over such an entry.
  */
 
 XELT_EXTERN_C_BEGIN
@@ -34,7 +36,8 @@ XELT_API int xelt_Directory_Exists(const xelt_wchar* path);
 XELT_API int xelt_Directory_CreateDirectory(const xelt_wchar* path);
 /* Removes what the full path names: an empty folder or a file; with recursive,
  * everything inside first, hidden entries included. Links are removed, never
- * entered, the named path included. A non-empty folder without recursive => 0. */
+ * entered, the named path included (also with a final separator). A non-empty
+ * folder without recursive => 0; an empty path => 0. */
 XELT_API int xelt_Directory_Delete(const xelt_wchar* path, bool recursive);
 /* Walks a folder: each entry's path is the folder joined with its name
  * (/t + a => /t\a). Each folder level is listed whole first; with recursive a
@@ -71,7 +74,8 @@ XELT_API int xelt_File_ReadAllText(const xelt_wchar* path, size_t capacity, xelt
  * must exist (a bare file name => 0); a read-only file is not replaced.
  *   u"\u00E9", true => C3 A9 ; u"\u00E9", false => E9 00 */
 XELT_API int xelt_File_WriteAllText(const xelt_wchar* path, const xelt_wchar* text, bool utf8);
-/* Appends the text as xelt_File_WriteAllText writes it, creating the file when missing. */
+/* Appends the text as xelt_File_WriteAllText writes it, creating the file when
+ * missing; a read-only file => 0. */
 XELT_API int xelt_File_AppendAllText(const xelt_wchar* path, const xelt_wchar* text, bool utf8);
 
 XELT_EXTERN_C_END

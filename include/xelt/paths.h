@@ -1,4 +1,5 @@
-/* The flat interface's path family: the Windows path grammar over UTF-16 text, the executable's path and the current folder. */
+/* The flat interface's path family: the Windows path grammar over UTF-16 text, the executable's
+ * path and the current folder. */
 #ifndef XELT_PATHS_H
 #define XELT_PATHS_H
 
@@ -38,16 +39,16 @@ XELT_API int xelt_PathQuoteSpaces(const xelt_wchar* path, size_t capacity, xelt_
  * elements become "...", then the end is cut with "...". The device context
  * is not used: every unit measures one pixel. 1 when the text fits.
  *   C:\a\bbb\file.txt, 15 => C:\...\file.txt (1) */
-XELT_API int xelt_PathCompactPath(void* deviceContext, const xelt_wchar* source,
-                                  unsigned int width, size_t capacity, xelt_wchar* buffer);
+XELT_API int xelt_PathCompactPath(void* deviceContext, const xelt_wchar* source, unsigned int width,
+                                  size_t capacity, xelt_wchar* buffer);
 /* Replaces the extension; a null extension only removes it.
  *   file.txt, md => file.md ; file.txt, "" => file. ; .profile, bak => .profile.bak */
 XELT_API int xelt_Path_ChangeExtension(const xelt_wchar* path, const xelt_wchar* extension,
                                        size_t capacity, xelt_wchar* buffer);
 /* Joins two paths with a backslash; a rooted second path wins. Nothing is
  * normalised. C:\a, b => C:\a\b ; C:\a, \b => \b ; C:, x => C:\x ; /home/u, x => /home/u\x */
-XELT_API int xelt_Path_Combine(const xelt_wchar* first, const xelt_wchar* second,
-                               size_t capacity, xelt_wchar* buffer);
+XELT_API int xelt_Path_Combine(const xelt_wchar* first, const xelt_wchar* second, size_t capacity,
+                               xelt_wchar* buffer);
 /* => the backslash */
 XELT_API xelt_wchar xelt_Path_DirectorySeparatorChar(void);
 /* => a constant text holding one backslash, owned by the library */
@@ -81,7 +82,8 @@ XELT_API int xelt_Path_RelativeTo(const xelt_wchar* first, const xelt_wchar* sec
 XELT_API int xelt_Path_GetExecutablePath(xelt_wchar* buffer, size_t capacity);
 /* The host executable's file name. => host */
 XELT_API int xelt_Path_GetExecutableFileName(xelt_wchar* buffer, size_t capacity);
-/* The process's current working folder. => /home/u */
+/* The process's current working folder. => /home/u ; a folder that no longer
+ * exists, or one with a backslash in a name (it would read as a separator) => 0 */
 XELT_API int xelt_Directory_GetCurrentDirectory(xelt_wchar* buffer, size_t capacity);
 /* The same current working folder (not the user's home). => /home/u */
 XELT_API int xelt_Directory_GetHomeDirectory(xelt_wchar* buffer, size_t capacity);

@@ -40,7 +40,7 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes,
 // The running executable's path, or empty when it cannot be read.
 std::u16string ExecutablePath();
 // The process's current working folder, or empty when it cannot be read
-// (for instance once it has been deleted).
+// (for instance once it has been deleted) or holds a backslash in a name.
 std::u16string CurrentDirectory();
 
 // ---- Files and folders ----
@@ -51,7 +51,7 @@ struct FileAttributes {
     bool folder = false;    // links followed
     bool readOnly = false;  // of the link's target
     bool hidden = false;    // the name starts with "."
-    bool link = false;      // a symbolic link, whatever it points at
+    bool link = false;      // a symbolic link, whatever it points at (a final separator ignored)
 };
 // False when nothing is at the path. A dangling link reads as a file.
 bool GetFileAttributes(std::u16string_view path, FileAttributes& attributes);
@@ -74,9 +74,10 @@ std::int64_t FileSize(std::u16string_view path);
 // Clears every write bit, or gives the owner write permission back.
 bool SetReadOnly(std::u16string_view path, bool readOnly);
 // Writes the bytes to a new or emptied file ("wb"), or at its end ("ab+");
-// false when it cannot be opened, written or closed.
+// false when it cannot be opened, written or closed, or is read-only.
 bool WriteFile(std::u16string_view path, std::string_view bytes, bool append);
 // Opens a file buffer on a library path; nothing denies sharing on Linux.
+// A folder is never opened, nor a read-only file for writing.
 bool OpenFilebuf(std::filebuf& buffer, std::u16string_view path, std::ios::openmode mode);
 
 }  // namespace os

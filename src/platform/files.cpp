@@ -70,8 +70,14 @@ int TraverseDirectory(STraverseContext* context, const std::u16string& folder, i
     std::vector<std::u16string> paths;
     paths.reserve(names.size());
     for (const std::u16string& name : names) {
+        // A name listed on Linux may hold a backslash, which the path codec
+        // reads as a separator: its path would name another file, even one
+        // outside this folder ("..\x"), so the entry cannot be addressed and
+        // is passed over. Every other name is joined as a plain name, also one
+        // the grammar would read as a drive ("a:b"), so the path stays inside.
+        if (name.find(u'\\') != std::u16string::npos) continue;
         std::u16string path = folder;
-        path_grammar::Append(path, name);
+        path_grammar::AppendName(path, name);
         paths.push_back(std::move(path));
     }
     for (const std::u16string& path : paths) {
@@ -113,6 +119,8 @@ XELT_API int xelt_Directory_CreateDirectory(const xelt_wchar* path) {
 }
 
 XELT_API int xelt_Directory_Delete(const xelt_wchar* path, bool recursive) {
+    // Made full, an empty path would be the working folder itself.
+    if (ViewOf(path).empty()) return 0;
     xelt_wchar full[kMaxPath];
     if (!xelt_Path_GetFullPath(path, kMaxPath, full)) return 0;
     os::FileAttributes a;

@@ -138,12 +138,17 @@ void Append(std::u16string& p, View q) {
     }
     if (!RootDirectory(q).empty()) {
         p.resize(RootNameLength(p));
-    } else {
-        const std::size_t pName = RootNameLength(p);
-        const bool driveAlone = pName == p.size() && pName < 3;
-        if (!p.empty() && !IsSeparator(p.back()) && !driveAlone) p += u'\\';
+        p.append(q.substr(qName.size()));
+        return;
     }
-    p.append(q.substr(qName.size()));
+    AppendName(p, q.substr(qName.size()));
+}
+
+void AppendName(std::u16string& p, View name) {
+    const std::size_t pName = RootNameLength(p);
+    const bool driveAlone = pName == p.size() && pName < 3;
+    if (!p.empty() && !IsSeparator(p.back()) && !driveAlone) p += u'\\';
+    p.append(name);
 }
 
 }  // namespace path_grammar

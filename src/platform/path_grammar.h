@@ -47,5 +47,8 @@ bool ElementsEqual(View a, View b);
 // between unless p is empty, ends with a separator or is a drive alone.
 //   C:\a + b => C:\a\b ; C:\a + \b => C:\b ; C: + b => C:b ; x + D:\y => D:\y
 void Append(std::u16string& p, View q);
+// Joins a plain name onto p as the append rule's last step does, whatever the
+// name looks like: C:\a + b => C:\a\b ; /t/ + a:b => /t/a:b ; C: + b => C:b
+void AppendName(std::u16string& p, View name);
 
 }  // namespace path_grammar

@@ -44,6 +44,9 @@ int PutPart(const xelt_wchar* path, size_t capacity, xelt_wchar* buffer, Part pa
     return PutCopy(part(p), capacity, buffer);
 }
 
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 std::u16string CurrentDirectoryText() { return os::CurrentDirectory(); }
 
 // Shortens text until it measures at most width: middle elements give way to
@@ -76,6 +79,9 @@ bool Compact(void* dc, std::u16string& text, unsigned width) {
     const std::u16string shortest = text;
     for (std::size_t keep = shortest.size(); keep-- > 0;) {
         if (keep + kEllipsis.size() >= shortest.size()) continue;
+        // Never between the two units of a surrogate pair.
+        if (keep > 0 && IsHighSurrogate(shortest[keep - 1]) && IsLowSurrogate(shortest[keep]))
+            continue;
         std::u16string candidate = shortest.substr(0, keep);
         candidate += kEllipsis;
         text = candidate;

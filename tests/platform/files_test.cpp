@@ -231,6 +231,34 @@ TEST_F(Traverse, NamesThatAreNotUtf8RoundTrip) {
     EXPECT_EQ(u16string(buf), u"bytes");
 }
 
+// Linux names may hold what the grammar reads as a drive ("a:b") or as
+// separators ("..\\x"); joined by the grammar alone such a name would name
+// another file, relative to the working folder or outside the walked folder.
+TEST_F(Traverse, EveryReportedPathNamesTheEntryItself) {
+    MakeFolder("victim");
+    MakeFile("victim/keep");
+    MakeFolder("cwd");
+    MakeFile("cwd/a:b", "not in the tree");
+    MakeFolder("tree");
+    MakeFile("tree/a:b");
+    MakeFile("tree/..\\victim");  // one name holding backslashes
+    const std::string cwd = At("cwd");
+    const u16string tree = Joined("tree");
+    int rc = xelt_test::RunInChild([&] {
+        if (chdir(cwd.c_str()) != 0) return 1;
+        Walk w;
+        xelt_Directory_Traverse(tree.c_str(), &w, Walk::OnFile, Walk::OnFolder, 1, 1);
+        // The name with a drive is reached inside the tree; the one with
+        // backslashes cannot be addressed and is passed over.
+        if (w.files != std::vector<u16string>{tree + u"\\a:b"} || !w.folders.empty()) return 2;
+        if (xelt_Directory_Delete(tree.c_str(), true) != 0) return 3;  // one entry stays
+        if (Exists(At("tree/a:b")) || !Exists(At("tree/..\\victim"))) return 4;
+        if (ReadFile(cwd + "/a:b") != "not in the tree") return 5;
+        return Exists(At("victim/keep")) ? 0 : 6;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 TEST_F(Files, DeleteFoldersFilesAndTrees) {
     MakeFolder("tree/sub/.hidden");
     MakeFile("tree/.dot");
@@ -273,6 +301,41 @@ TEST_F(Files, DeleteRelativeToTheWorkingFolder) {
     EXPECT_EQ(rc, 0);
 }
 
+// A working folder whose name holds a backslash cannot be written as a
+// library path (the backslash would read as a separator): it counts as
+// unreadable, so a relative path stays relative to it.
+TEST_F(Files, DeleteRelativeToAWorkingFolderNamedWithABackslash) {
+    MakeFolder("a\\b/rel/in");
+    MakeFolder("a/b/rel/in");
+    MakeFile("a/b/rel/in/keep");
+    const std::string work = At("a\\b");
+    int rc = xelt_test::RunInChild([&] {
+        if (chdir(work.c_str()) != 0) return 1;
+        xelt_wchar buf[512];
+        if (xelt_Directory_GetCurrentDirectory(buf, 512) != 0) return 2;
+        if (xelt_Directory_Delete(u"rel", true) != 1) return 3;
+        return Exists(work + "/rel") ? 4 : 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(Exists(At("a/b/rel/in/keep")));
+}
+
+// An empty path is a failure, not the working folder made full.
+TEST_F(Files, DeleteOfAnEmptyPathDeletesNothing) {
+    MakeFolder("work/sub");
+    MakeFile("work/f");
+    const std::string work = At("work");
+    int rc = xelt_test::RunInChild([&] {
+        if (chdir(work.c_str()) != 0) return 1;
+        if (xelt_Directory_Delete(u"", true) != 0) return 2;
+        if (xelt_Directory_Delete(u"", false) != 0) return 3;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(Exists(At("work/f")));
+    EXPECT_TRUE(Exists(At("work/sub")));
+}
+
 TEST_F(Files, DeleteNeverFollowsALink) {
     MakeFolder("outside/deep");
     MakeFile("outside/keep");
@@ -282,11 +345,21 @@ TEST_F(Files, DeleteNeverFollowsALink) {
     fs::create_directory_symlink(At("outside"), At("tree/sub/toOutside"));
     fs::create_symlink(At("target"), At("tree/toFile"));
     fs::create_directory_symlink(At("outside"), At("topLink"));
+    fs::create_symlink(At("target"), At("toTarget"));
     EXPECT_EQ(xelt_Directory_Delete(Joined("tree").c_str(), true), 1);
     EXPECT_FALSE(Exists(At("tree")));
     EXPECT_EQ(xelt_Directory_Delete(Joined("topLink").c_str(), true), 1);  // the link itself
     EXPECT_FALSE(Exists(At("topLink")));
-    for (const char* kept : {"outside/keep", "outside/deep/keep2", "target"})
+    // A final separator does not lead through the link either.
+    for (const char16_t* end : {u"\\", u"/", u"\\\\"}) {
+        SCOPED_TRACE(U8(end));
+        fs::create_directory_symlink(At("outside"), At("topLink"));
+        EXPECT_EQ(xelt_Directory_Delete((Joined("topLink") + end).c_str(), true), 1);
+        EXPECT_FALSE(Exists(At("topLink")));
+    }
+    // A link to a file with a final separator names nothing, as a file would not.
+    EXPECT_EQ(xelt_Directory_Delete((Joined("toTarget") + u"\\").c_str(), true), 0);
+    for (const char* kept : {"outside/keep", "outside/deep/keep2", "target", "toTarget"})
         EXPECT_TRUE(Exists(At(kept))) << kept;
 }
 
@@ -325,6 +398,9 @@ TEST_F(Files, WriteAndAppendBytes) {
     MakeFile("ro", "old");
     ASSERT_EQ(chmod(At("ro").c_str(), 0444), 0);
     EXPECT_EQ(xelt_File_WriteAllText(Joined("ro").c_str(), u"new", true), 0);
+    EXPECT_EQ(ReadFile(At("ro")), "old");
+    // Nor appended to, even by root, whom the file's mode does not stop.
+    EXPECT_EQ(xelt_File_AppendAllText(Joined("ro").c_str(), u"new", true), 0);
     EXPECT_EQ(ReadFile(At("ro")), "old");
 }
 
@@ -474,6 +550,17 @@ TEST_F(Files, FileBuffers) {
     EXPECT_EQ(ReadFile(At("crlf")), "");  // emptied
     CWriteFilebuf nowhere((Joined("nofolder") + u"\\f").c_str());
     EXPECT_FALSE(nowhere.is_open());
+    // A folder is not a file to read, and a read-only file is not emptied.
+    MakeFolder("folder");
+    CReadFilebuf folder(Joined("folder").c_str());
+    EXPECT_FALSE(folder.is_open());
+    MakeFile("ro", "kept");
+    ASSERT_EQ(chmod(At("ro").c_str(), 0444), 0);
+    {
+        CWriteFilebuf readOnly(Joined("ro").c_str());
+        EXPECT_FALSE(readOnly.is_open());
+    }
+    EXPECT_EQ(ReadFile(At("ro")), "kept");
     std::basic_filebuf<char>* base = &read;
     EXPECT_NE(dynamic_cast<TorvidFilebuf*>(base), nullptr);
     EXPECT_EQ(dynamic_cast<CWriteFilebuf*>(base), nullptr);

@@ -423,7 +423,8 @@ TEST_F(CompactPath, ShortensInPlaceAndSaysWhetherItFits) {
         {u"verylongname.txt", 8, u"veryl...", 1},
         {u"//server/share/dir/file.txt", 20, u"//server/.../file...", 1},  // the server stays
         {u"C:\\a\\bbb\\file.txt", 2, u"...", 0},
-        {u"ab", 1, u"ab", 0},  // never longer than it was
+        {u"ab", 1, u"ab", 0},                           // never longer than it was
+        {u"ab\U0001F600\U0001F600cd", 6, u"ab...", 1},  // a pair is never split
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(U8(row.path) + " in " + std::to_string(row.width));

@@ -202,6 +202,9 @@ std::u16string CurrentDirectory() {
     }
     // Linux marks a folder that no longer exists; Windows fails then.
     if (buf.empty() || buf[0] != '/') return {};
+    // A backslash in a name would read back as a separator, so the text
+    // would name another folder: such a folder cannot be given as a path.
+    if (buf.find('\\') != std::string::npos) return {};
     return FromNative(buf);
 }
 
@@ -224,6 +227,23 @@ bool IsHiddenName(std::string_view name) {
 
 bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
+// A final "/" makes the system resolve a link, so a link is looked for
+// without it ("/t/link/" => "/t/link"); true when that names a link.
+bool NamesLinkWithoutFinalSlash(const std::string& native, std::string& bare) {
+    if (native.size() < 2 || native.back() != '/') return false;
+    bare = native;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    struct stat st {};
+    return lstat(bare.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// An existing file that may not be written: Windows refuses to open a
+// read-only file for writing, and root would not be stopped by its mode.
+bool IsReadOnlyFile(const std::string& native) {
+    struct stat st {};
+    return stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ReadOnlyMode(st.st_mode);
+}
+
 }  // namespace
 
 bool GetFileAttributes(std::u16string_view path, FileAttributes& attributes) {
@@ -232,11 +252,14 @@ bool GetFileAttributes(std::u16string_view path, FileAttributes& attributes) {
     if (native.empty() || lstat(native.c_str(), &st) != 0) return false;
     attributes = {};
     attributes.hidden = IsHiddenName(LastName(native));
+    std::string bare;
     if (S_ISLNK(st.st_mode)) {
         attributes.link = true;
         struct stat target {};
         if (stat(native.c_str(), &target) != 0) return true;  // dangling: a file
         st = target;
+    } else if (NamesLinkWithoutFinalSlash(native, bare)) {
+        attributes.link = true;  // st is already the target's
     }
     attributes.folder = S_ISDIR(st.st_mode);
     attributes.readOnly = ReadOnlyMode(st.st_mode);
@@ -277,6 +300,9 @@ bool RemovePath(std::u16string_view path) {
     struct stat st {};
     if (lstat(native.c_str(), &st) != 0) return false;
     // Never through a link: a link is unlinked, a folder only when empty.
+    std::string bare;
+    if (S_ISDIR(st.st_mode) && NamesLinkWithoutFinalSlash(native, bare))
+        return unlink(bare.c_str()) == 0;
     return (S_ISDIR(st.st_mode) ? rmdir(native.c_str()) : unlink(native.c_str())) == 0;
 }
 
@@ -326,7 +352,7 @@ bool SetReadOnly(std::u16string_view path, bool readOnly) {
 
 bool WriteFile(std::u16string_view path, std::string_view bytes, bool append) {
     const std::string native = ToNative(path);
-    if (native.empty()) return false;
+    if (native.empty() || IsReadOnlyFile(native)) return false;
     std::FILE* file = std::fopen(native.c_str(), append ? "ab+e" : "wbe");
     if (!file) return false;
     const bool written =
@@ -337,7 +363,13 @@ bool WriteFile(std::u16string_view path, std::string_view bytes, bool append) {
 
 bool OpenFilebuf(std::filebuf& buffer, std::u16string_view path, std::ios::openmode mode) {
     const std::string native = ToNative(path);
-    return !native.empty() && buffer.open(native.c_str(), mode) != nullptr;
+    if (native.empty()) return false;
+    // Linux opens a folder for reading, which Windows refuses; it reads
+    // nothing and seeks to an end near 2^63.
+    struct stat st {};
+    if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    if ((mode & std::ios::out) && IsReadOnlyFile(native)) return false;
+    return buffer.open(native.c_str(), mode) != nullptr;
 }
 
 }  // namespace os
