@@ -6,6 +6,7 @@
 
 #include "xelt/char_class.h"
 #include "xelt/locale.h"
+#include "xelt/temp_file_manager.h"
 #include "xelt/text.h"
 #include "xelt/uuid.h"
 #include "xelt/xelt.h"
@@ -44,6 +45,18 @@ void ShowPathsAndFiles() {
     dir[sizeof scratch - 1] = 0;
     std::printf("paths: recursive delete of the scratch folder: %s\n",
                 xelt_Directory_Delete(dir, true) ? "done" : "failed");
+}
+
+// A temporary folder of the process, and a new empty file in it.
+void ShowTemporaryFiles() {
+    try {
+        torvid::pal::TorvidTempFileManager temp(u"demo");
+        const std::u16string file = temp.GetTempFile(u"page", u"txt", nullptr);
+        std::printf("temporary folder: %s\ntemporary file: %s\n",
+                    Narrow(temp.GetTempDirectory()).c_str(), Narrow(file).c_str());
+    } catch (const std::exception& e) {
+        std::printf("no temporary folder: %s\n", e.what());
+    }
 }
 
 // The framework's folders: the support folder is the folder of libxelt.so.
@@ -134,6 +147,7 @@ int main() {
 
     ShowPathsAndFiles();
     ShowFolders();
+    ShowTemporaryFiles();
     ShowSystemAndDates();
     ShowLanguages();
 
