@@ -8,4 +8,5 @@ shift || true
 "$root/tools/install-deps.sh" "$build/locales"
 cmake -S "$root" -B "$build" -G Ninja -DXELT_WERROR=ON -DXELT_LOCPATH="$build/locales" "$@" >/dev/null
 cmake --build "$build"
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure
+# XELT_CTEST_EXCLUDE: a ctest regular expression of tests to leave out of this run.
+ctest --test-dir "$build" -j"$(nproc)" --output-on-failure ${XELT_CTEST_EXCLUDE:+-E "$XELT_CTEST_EXCLUDE"}

@@ -16,6 +16,7 @@
 #include "platform/globals.h"
 #include "platform/tracer.h"
 #include "support/child.h"
+#include "support/sanitizers.h"
 #include "xelt/xelt.h"
 
 namespace {
@@ -288,17 +289,9 @@ TEST_F(Settings, InitTakesTheFontsFolderOnceAndOnlyAtCreation) {
     os::testing::SetKnownFolderOverride(os::testing::KnownFolder::kFonts, nullptr);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define XELT_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define XELT_ASAN 1
-#endif
-#endif
-
 // Out of memory, a setter or getter reports 0; no exception reaches the host.
 TEST_F(Settings, NoExceptionLeavesAFunctionWhenMemoryRunsOut) {
-#ifdef XELT_ASAN
+#if defined(XELT_TEST_ASAN) || defined(XELT_TEST_TSAN)
     GTEST_SKIP() << "the sanitizer's allocator does not fail softly";
 #else
     int rc = xelt_test::RunInChild([] {
