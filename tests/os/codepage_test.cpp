@@ -114,6 +114,7 @@ TEST(CodePageTest, EncodesWithDefaultsAsWindows) {
         {932, u"\u3042\uFF66", 0, "\x82\xA0\xA6", false},
         {932, u"\u0080\uF8F0\uF8F3", 0, "\x80\xA0\xFF", false},
         {932, u"\u0100", 0, "?", true},
+        {932, u"\u00A5\u00A2", 0, "??", true},  // no one-way mappings
         {936, u"\u4E2D\u20AC", 0, "\xD6\xD0\x80", false},
         {949, u"\uAC00", 0, "\xB0\xA1", false},
         {950, u"\u4E2D\u20AC", 0, "\xA4\xA4\xA3\xE1", false},
@@ -124,6 +125,12 @@ TEST(CodePageTest, EncodesWithDefaultsAsWindows) {
         {54936, u"\xD800", 0, "?", true},
         {20866, u"\u0430", 0, "\xC1", false},
         {28595, u"\u0416", 0, "\xB6", false},
+        {28593, u"\u00A5", 0, "\xA5", false},
+        {857, u"\u00D5", 0, "\xE5", false},  // held by another byte
+        {1253, u"\uF8F9\uF8FB", 0, "\xAA\xFF", false},
+        {1257, u"\uF8FC", 0, "\xA1", false},
+        {950, u"\u2550\u2554", 0, "\xF9\xF9\xF9\xDD", false},
+        {20932, u"\u4E02", 0, "\x8F\xB0\xA1", false},
         {10000, u"\u00E9", 0, "\x8E", false},
     };
     for (const Row& row : rows) {
@@ -145,7 +152,7 @@ TEST(CodePageTest, DecodesAsWindows) {
         {1252, "\x80\x81\x8D\x8F\x90\x9D\xE9", u"\u20AC\u0081\u008D\u008F\u0090\u009D\u00E9"},
         {1255, "\xE0\xC8", u"\u05D0\u05B8"},  // no composition
         {1258, "A\xCC", u"A\u0300"},
-        {874, "\xA1\xDB", u"\u0E01\u00DB"},
+        {874, "\xA1\xDB\xFF", u"\u0E01\uF8C1\uF8C8"},  // private use, as on Windows
         {437, "\x01\xB0\x7F", u"\u0001\u2591\u007F"},
         {866, "\x86\xFF", u"\u0416\u00A0"},
         {42, "\x01 A\xFF", u"\u0001\uF020\uF041\uF0FF"},
@@ -155,8 +162,8 @@ TEST(CodePageTest, DecodesAsWindows) {
         {932, "\x81 ", u"\u30FB "},      // a lead byte without its trail byte
         {932, "a\x81", u"a\u30FB"},
         {932, "\x80\xA0\xFD\xFF", u"\u0080\uF8F0\uF8F1\uF8F3"},
-        {936, "\xD6\xD0\x80\xFF", u"\u4E2D\u20AC?"},
-        {949, "\xB0\xA1\x80", u"\uAC00?"},
+        {936, "\xD6\xD0\x80\xFF", u"\u4E2D\u20AC\uF8F5"},
+        {949, "\xB0\xA1\x80\xFF", u"\uAC00\u0080\uF8F7"},
         {950, "\xA4\xA4\xA3\xE1", u"\u4E2D\u20AC"},
         {1361, "\x88\x61", u"\uAC00"},
         {20932, "\xA4\xA2\x8F\xB0\xA1", u"\u3042\u4E02"},
@@ -164,7 +171,13 @@ TEST(CodePageTest, DecodesAsWindows) {
         {54936, "\x94\x39\xFC\x36", u"\U0001F600"},
         {65000, "A+AOk-B", u"A\u00E9B"},
         {20866, "\xC1", u"\u0430"},
-        {28593, "\xA5", u"?"},
+        {28593, "\xA5", u"\u00A5"},  // undefined in ISO-8859-3: its own value
+        {1255, "\xCA\xD9", u"\u05BA\uF88D"},
+        {1361, "\x5C\xD4", u"\u005C\uF8EC"},
+        {950, "\xF9\xFE\xA2\xA4", u"\u2593\u2550"},  // A2 A4 one way
+        {857, "\xD5", u"\u00D5"},
+        {20932, "\x8F\xA1\xA1\x8E\xE0", u"???"},  // one invalid character; 8E takes A1..DF only
+        {51949, "\xA1\x41", u"?A"},
         {10000, "\x8E", u"\u00E9"},
     };
     for (const Row& row : rows) {
@@ -318,9 +331,12 @@ TEST(CodePageTest, Utf8EnginesMatchTheirReferences) {
 
 // Every byte of every own table decodes to a unit that encodes back to it.
 TEST(CodePageTest, SingleBytePagesRoundTripEveryByte) {
-    const std::uint32_t pages[] = {437,  737,  775,  850,  852,  855,  858,  860,
-                                   861,  862,  863,  865,  866,  869,  874,  1250,
-                                   1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    // Not 857 and 28598, where the values of some undefined bytes belong to other bytes.
+    const std::uint32_t pages[] = {
+        437,   737,   775,   850,   852,   855,   858,   860,   861,   862,   863,   865,
+        866,   869,   874,   1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,
+        10000, 20866, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28599,
+        28603, 28605};
     for (std::uint32_t cp : pages) {
         SCOPED_TRACE(testing::Message() << "cp " << cp);
         std::string all;

@@ -391,6 +391,8 @@ int WideToMultiByte(uint32_t codePage, const char16_t* text, int count, char* ou
             };
             size = EncodeByUnit(byteOf, text, end, out, cap, fallback, used);
         }
+    } else if (const detail::MultiBytePage* mb = detail::FindMultiBytePage(cp)) {
+        size = detail::EncodeMultiByte(*mb, text, n, out, cap, fallback, used);
     } else if (cp == kCpSymbol) {
         size = EncodeByUnit(SymbolByte, text, end, out, cap, fallback, used);
     } else if (cp == kCpAscii) {
@@ -414,6 +416,9 @@ int MultiByteToWide(uint32_t codePage, const char* bytes, int count, char16_t* o
 
     if (cp == kCpUtf8) return ToResult(detail::DecodeUtf8(bytes, n, out, cap));
     const detail::SingleBytePage* page = detail::FindSingleBytePage(cp);
+    if (!page)
+        if (const detail::MultiBytePage* mb = detail::FindMultiBytePage(cp))
+            return ToResult(detail::DecodeMultiByte(*mb, bytes, n, out, cap));
     if (!page && cp != kCpSymbol && cp != kCpAscii)
         return ToResult(detail::DecodeIconv(cp, bytes, n, out, cap));
     // Every byte is a character of its own.

@@ -45,4 +45,35 @@ struct SingleBytePage {
 // The page's tables, or null when it has none.
 const SingleBytePage* FindSingleBytePage(std::uint32_t codePage);
 
+// A multi-byte page with generated tables.
+struct MultiBytePage {
+    std::uint32_t codePage;
+    const char16_t* single;     // 256: the unit of each byte that is a character alone
+    const std::uint8_t* leadOf;  // 256: 0 a character alone, kNoCharacter, kThreeBytes, else
+                                 // the 1-based block of the pairs it leads
+    const std::uint8_t* thirdOf;     // EUC-JP: after 8F, second byte => block of the third
+    const std::uint8_t* validTrail;  // 256: 1 where an unmapped pair is still one character
+    const char16_t* pairs;       // [block - 1][trail - trailLow]; 0 => no character
+    std::uint8_t trailLow;
+    std::uint16_t trailSpan;
+    const std::uint16_t* encodeBlockOf;  // 256: unit >> 8 => block of encode
+    const char16_t* encode;  // [block][unit & 0xFF] => code; 0 => none (but U+0000). A code
+                             // below 0x100 is one byte, else lead << 8 | trail; with thirdOf,
+                             // a code whose low byte is below 0x80 is 8F, high, low | 0x80
+    char defaultByte;
+    char16_t defaultUnit;
+
+    static constexpr std::uint8_t kNoCharacter = 0xFF;
+    static constexpr std::uint8_t kThreeBytes = 0xFE;
+};
+
+// The page's tables, or null when it has none.
+const MultiBytePage* FindMultiBytePage(std::uint32_t codePage);
+
+// The multi-byte engine. Counts only when out is null; kFailed when cap is too small.
+std::size_t EncodeMultiByte(const MultiBytePage& page, const char16_t* text, std::size_t n,
+                            char* out, std::size_t cap, char defaultChar, bool& usedDefault);
+std::size_t DecodeMultiByte(const MultiBytePage& page, const char* bytes, std::size_t n,
+                            char16_t* out, std::size_t cap);
+
 }  // namespace os::detail

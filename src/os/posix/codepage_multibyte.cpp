@@ -1,0 +1,195 @@
+// The code-page service's multi-byte pages on generated tables: 932, 936, 949, 950, 1361, EUC.
+#include <cstddef>
+#include <cstdint>
+
+#include "os/posix/codepage_engines.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace os::detail {
+
+namespace {
+
+using std::size_t;
+using std::uint32_t;
+using std::uint8_t;
+
+// Bytes 0x00..0x7F are ASCII both ways in every multi-byte page (the
+// generator checks it), so runs of them skip the tables.
+
+// The number of units at s (at most n) below U+0080, narrowed into out when kWrite.
+template <bool kWrite>
+size_t AsciiUnits(const char16_t* s, size_t n, uint8_t* out) {
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= n; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+        auto ascii = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+        if (ascii != 0xFFFF) break;
+        if (kWrite) _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < n && s[i] < 0x80; ++i)
+        if (kWrite) out[i] = static_cast<uint8_t>(s[i]);
+    return i;
+}
+
+// The number of bytes at p (at most n) below 0x80, widened into out when kWrite.
+template <bool kWrite>
+size_t AsciiBytes(const uint8_t* p, size_t n, char16_t* out) {
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(v) != 0) break;
+        if (kWrite) {
+            __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+        }
+    }
+#endif
+    for (; i < n && p[i] < 0x80; ++i)
+        if (kWrite) out[i] = p[i];
+    return i;
+}
+
+// Counts only without kWrite; with it, fails once more than cap bytes are due.
+template <bool kWrite>
+size_t Encode(const MultiBytePage& page, const char16_t* s, const char16_t* end, uint8_t* out,
+              size_t cap, uint8_t defaultByte, bool& usedDefault) {
+    const std::uint16_t* blockOf = page.encodeBlockOf;
+    const char16_t* codes = page.encode;
+    const bool threeBytes = page.thirdOf != nullptr;
+    bool lacked = false;
+    size_t k = 0;
+    while (s < end) {
+        if (*s < 0x80) {
+            size_t room = static_cast<size_t>(end - s);
+            if (kWrite && cap - k < room) room = cap - k;
+            size_t n = AsciiUnits<kWrite>(s, room, out + k);
+            s += n;
+            k += n;
+            if (s == end) break;
+            if (kWrite && k == cap && *s < 0x80) return kFailed;
+            continue;
+        }
+        uint32_t u = *s;
+        uint32_t code = codes[static_cast<size_t>(blockOf[u >> 8]) << 8 | (u & 0xFF)];
+        if (code != 0) {
+            ++s;
+        } else {
+            lacked = true;
+            code = defaultByte;
+            s += LackingUnits(s, end);
+        }
+        if (code < 0x100) {
+            if (kWrite) {
+                if (k == cap) return kFailed;
+                out[k] = static_cast<uint8_t>(code);
+            }
+            ++k;
+        } else if (threeBytes && (code & 0x80) == 0) {
+            if (kWrite) {
+                if (cap - k < 3) return kFailed;
+                out[k] = 0x8F;
+                out[k + 1] = static_cast<uint8_t>(code >> 8);
+                out[k + 2] = static_cast<uint8_t>(code | 0x80);
+            }
+            k += 3;
+        } else {
+            if (kWrite) {
+                if (cap - k < 2) return kFailed;
+                out[k] = static_cast<uint8_t>(code >> 8);
+                out[k + 1] = static_cast<uint8_t>(code);
+            }
+            k += 2;
+        }
+    }
+    usedDefault = usedDefault || lacked;
+    return k;
+}
+
+// One unit per character; out, when kWrite, holds a unit per byte.
+template <bool kWrite>
+size_t Decode(const MultiBytePage& page, const uint8_t* p, const uint8_t* end, char16_t* out) {
+    const uint8_t* leadOf = page.leadOf;
+    const char16_t* pairs = page.pairs;
+    const uint8_t* validTrail = page.validTrail;
+    const uint32_t trailLow = page.trailLow;
+    const uint32_t span = page.trailSpan;
+    const char16_t fallback = page.defaultUnit;
+    size_t k = 0;
+    while (p < end) {
+        uint8_t b = *p;
+        if (b < 0x80) {
+            size_t n = AsciiBytes<kWrite>(p, static_cast<size_t>(end - p), kWrite ? out + k : nullptr);
+            p += n;
+            k += n;
+            continue;
+        }
+        const size_t left = static_cast<size_t>(end - p);
+        const uint8_t lead = leadOf[b];
+        char16_t u;
+        if (lead == 0) {
+            u = page.single[b];
+            ++p;
+        } else if (lead == MultiBytePage::kNoCharacter) {
+            u = fallback;
+            ++p;
+        } else if (lead == MultiBytePage::kThreeBytes) {
+            // EUC-JP's 8F: a two-byte code of the supplementary set follows.
+            uint8_t third = left > 2 ? page.thirdOf[p[1]] : 0;
+            uint32_t t = left > 2 ? p[2] - trailLow : span;
+            if (third != 0 && t < span && (u = pairs[(third - 1) * span + t]) != 0) {
+                p += 3;
+            } else {
+                u = fallback;
+                p += left > 2 && validTrail[p[1]] && validTrail[p[2]] ? 3 : 1;
+            }
+        } else {
+            uint32_t t = left > 1 ? p[1] - trailLow : span;
+            if (t < span && (u = pairs[(lead - 1) * span + t]) != 0) {
+                p += 2;
+            } else {
+                // A lead byte with a byte that may follow it is one unmapped
+                // character; EUC-JP's 8E (half-width kana) takes only A1..DF.
+                u = fallback;
+                bool pair = left > 1 && validTrail[p[1]] &&
+                            !(page.thirdOf != nullptr && b == 0x8E && p[1] > 0xDF);
+                p += pair ? 2 : 1;
+            }
+        }
+        if (kWrite) out[k] = u;
+        ++k;
+    }
+    return k;
+}
+
+}  // namespace
+
+size_t EncodeMultiByte(const MultiBytePage& page, const char16_t* text, size_t n, char* out,
+                       size_t cap, char defaultChar, bool& usedDefault) {
+    auto o = reinterpret_cast<uint8_t*>(out);
+    auto b = static_cast<uint8_t>(defaultChar);
+    if (!out) return Encode<false>(page, text, text + n, nullptr, 0, b, usedDefault);
+    return Encode<true>(page, text, text + n, o, cap, b, usedDefault);
+}
+
+size_t DecodeMultiByte(const MultiBytePage& page, const char* bytes, size_t n, char16_t* out,
+                       size_t cap) {
+    auto p = reinterpret_cast<const uint8_t*>(bytes);
+    // No page makes more units than bytes, so a unit per byte always fits.
+    if (out && cap < n) {
+        size_t size = Decode<false>(page, p, p + n, nullptr);
+        if (size > cap) return kFailed;
+    }
+    if (!out) return Decode<false>(page, p, p + n, nullptr);
+    return Decode<true>(page, p, p + n, out);
+}
+
+}  // namespace os::detail
