@@ -542,11 +542,26 @@ std::string SystemBytes(const char16_t* text, unsigned int codePage, char defaul
         defaultPointer = nullptr;
         usedPointer = nullptr;
     }
-    const int size =
-        os::WideToMultiByte(codePage, text, -1, nullptr, 0, defaultPointer, usedPointer);
-    if (size <= 0) return {};
-    std::string out(static_cast<std::size_t>(size), '\0');
-    os::WideToMultiByte(codePage, text, -1, out.data(), size, defaultPointer, usedPointer);
+    // Two bytes a unit hold the text in every page but UTF-7 and EUC-JP's
+    // supplementary set, so the text is converted into a buffer of that size
+    // first, and the size is asked for only when it does not fit (or the page
+    // is refused): one pass instead of a sizing pass and a conversion.
+    const std::size_t n = xelt_StrLenW(text);
+    std::string out;
+    int written = 0;
+    if (n < static_cast<std::size_t>(INT_MAX / 2)) {
+        const int count = static_cast<int>(n + 1);
+        out.resize(2 * n + 1);
+        written = os::WideToMultiByte(codePage, text, count, out.data(), 2 * count - 1,
+                                      defaultPointer, usedPointer);
+    }
+    if (written <= 0) {
+        const int size =
+            os::WideToMultiByte(codePage, text, -1, nullptr, 0, defaultPointer, usedPointer);
+        if (size <= 0) return {};
+        out.assign(static_cast<std::size_t>(size), '\0');
+        os::WideToMultiByte(codePage, text, -1, out.data(), size, defaultPointer, usedPointer);
+    }
     if (defaultChar == 0 && usedDefault) return {};
     out.resize(std::strlen(out.c_str()));
     return out;
@@ -677,9 +692,11 @@ XELT_API std::u16string ToUCS2(const char* bytes, unsigned int codePage) {
         }
     }
     if (written > 0) {
-        // The text up to its first 0 unit: UTF-8 yields none before the terminator.
+        // The text up to its first 0 unit. Only US-ASCII (0x80) and UTF-7
+        // ("+AAA-") decode anything but the terminator to one.
         std::size_t len = static_cast<std::size_t>(written) - 1;
-        if (codePage != kUtf8CodePage) len = std::u16string_view(out.data(), len).find(u'\0');
+        if (codePage == kUsAsciiCodePage || codePage == kUtf7CodePage)
+            len = std::u16string_view(out.data(), len).find(u'\0');
         out.resize(len == std::u16string_view::npos ? static_cast<std::size_t>(written) - 1 : len);
     } else {
         out.clear();

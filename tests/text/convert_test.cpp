@@ -378,6 +378,10 @@ TEST(ToUCS2, DecodesThroughTheSystemAndDropsOneLeadingMarkUnderUtf8) {
         {"E9", 65001, u"\xFFFD"},  // the system's replacement, not widening
         {"E9 80", 1252, u"\xE9\x20AC"},
         {"EF BB BF 41", 1252, u"\u00EF\u00BB\u00BFA"},
+        // The result ends at the first 0 unit, which these decode from other bytes.
+        {"41 80 42", 20127, u"A"},
+        {"41 2B 41 41 41 2D 42", 65000, u"A"},
+        {"82 A0 41", 932, u"\u3042A"},
         // Pages the system refuses: each byte widened.
         {"41 E9", 1200, u"A\xE9"},
         {"41 E9", 1201, u"A\xE9"},

@@ -209,20 +209,6 @@ __m128i OwnByteLanes(__m128i v, bool latin1) {
     return _mm_andnot_si128(c1, byte);
 }
 
-// Narrows 32 units when all are their own byte; false otherwise.
-template <bool kWrite>
-bool OwnBytes32(const char16_t* s, bool latin1, uint8_t* out) {
-    auto load = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)); };
-    __m128i a = load(0), b = load(8), c = load(16), d = load(24);
-    __m128i own = _mm_and_si128(_mm_and_si128(OwnByteLanes(a, latin1), OwnByteLanes(b, latin1)),
-                                _mm_and_si128(OwnByteLanes(c, latin1), OwnByteLanes(d, latin1)));
-    if (_mm_movemask_epi8(own) != 0xFFFF) return false;
-    if (kWrite) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(c, d));
-    }
-    return true;
-}
 #endif
 
 // The number of units that start s[0..8) and are their own byte: ASCII, and
@@ -251,44 +237,49 @@ void NarrowUnits(const char16_t* s, size_t n, uint8_t* out) {
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(s[i]);
 }
 
+// Whether u is a high surrogate with a low one after it (s points past u).
+inline bool StartsPair(uint32_t u, const char16_t* s, const char16_t* end) {
+    return (u & 0xFC00) == 0xD800 && s < end && (*s & 0xFC00) == 0xDC00;
+}
+
 // A single-byte page's encoder. With kWrite out must hold a byte per unit;
-// without, it only counts.
+// without, it only counts. Units go eight at a time: straight through when
+// they are their own bytes, else through the tables without a branch on
+// what they map to, so that text with many characters the page lacks costs
+// what any other text does.
 template <bool kWrite>
 size_t EncodeSingleByte(const detail::SingleBytePage& page, const char16_t* s, const char16_t* end,
                         uint8_t* out, char defaultChar, bool& used) {
     const uint8_t* blockOf = page.blockOf;
     const uint8_t(*blocks)[256] = page.blocks;
     const bool latin1 = page.latin1Upper;
-    bool lacked = false;
+    const auto fallback = static_cast<uint8_t>(defaultChar);
+    uint32_t lacked = 0;
     size_t k = 0;
     while (s < end) {
-#ifdef __SSE2__
-        if (end - s >= 32 && OwnBytes32<kWrite>(s, latin1, kWrite ? out + k : nullptr)) {
-            s += 32;
-            k += 32;
-            continue;
-        }
-#endif
+        const char16_t* stop = end;
         if (end - s >= 8) {
-            size_t n = OwnBytePrefix8(s, latin1);
-            if (kWrite) NarrowUnits(s, n, out + k);
-            s += n;
-            k += n;
-            if (n == 8) continue;
+            if (OwnBytePrefix8(s, latin1) == 8) {
+                if (kWrite) NarrowUnits(s, 8, out + k);
+                s += 8;
+                k += 8;
+                continue;
+            }
+            stop = s + 8;
         }
-        uint32_t u = *s;
-        uint8_t b = blocks[blockOf[u >> 8]][u & 0xFF];
-        if (b != 0 || u == 0) {
-            ++s;
-        } else {
-            lacked = true;
-            b = static_cast<uint8_t>(defaultChar);
-            s += detail::LackingUnits(s, end);
+        while (s < stop) {
+            uint32_t u = *s++;
+            uint32_t b = blocks[blockOf[u >> 8]][u & 0xFF];
+            // Arithmetic, not branches: lacking characters come at random.
+            uint32_t lacking = static_cast<uint32_t>(b == 0) & static_cast<uint32_t>(u != 0);
+            lacked |= lacking;
+            if (kWrite) out[k] = static_cast<uint8_t>(b | (fallback & (0u - lacking)));
+            ++k;
+            // No page holds a surrogate; a pair takes one default.
+            if (StartsPair(u, s, end)) ++s;
         }
-        if (kWrite) out[k] = b;
-        ++k;
     }
-    used = used || lacked;
+    used = used || lacked != 0;
     return k;
 }
 

@@ -58,59 +58,102 @@ size_t AsciiBytes(const uint8_t* p, size_t n, char16_t* out) {
     return i;
 }
 
+// The code of unit u, or the default's when the page lacks it.
+// The encoder's tables, held apart from the page so that the compiler keeps
+// them in registers across the byte stores.
+struct Codes {
+    const std::uint16_t* blockOf;
+    const char16_t* codes;
+    bool threeBytes;
+
+    explicit Codes(const MultiBytePage& page)
+        : blockOf(page.encodeBlockOf), codes(page.encode), threeBytes(page.thirdOf != nullptr) {}
+
+    // The code of unit u, or the default's when the page lacks it. Arithmetic,
+    // not branches: lacking characters come at random.
+    uint32_t Of(uint32_t u, uint32_t fallback, uint32_t& lacked) const {
+        uint32_t code = codes[static_cast<size_t>(blockOf[u >> 8]) << 8 | (u & 0xFF)];
+        uint32_t lacking = static_cast<uint32_t>(code == 0) & static_cast<uint32_t>(u != 0);
+        lacked |= lacking;
+        return code | (fallback & (0u - lacking));
+    }
+
+    // Whether a code stands for EUC-JP's three bytes 8F, high, low | 0x80.
+    bool IsThreeBytes(uint32_t code) const {
+        return threeBytes && code >= 0x100 && (code & 0x80) == 0;
+    }
+};
+
+// Whether u is a high surrogate with a low one after it (s points past u).
+inline bool StartsPair(uint32_t u, const char16_t* s, const char16_t* end) {
+    return (u & 0xFC00) == 0xD800 && s < end && (*s & 0xFC00) == 0xDC00;
+}
+
 // Counts only without kWrite; with it, fails once more than cap bytes are due.
+// Units go eight at a time: straight through when all are ASCII, else through
+// the tables without a branch on what they map to while there is room for
+// three bytes a unit (a one-byte code writes a spare byte the next one
+// overwrites); the rest one by one, with the room checked.
 template <bool kWrite>
 size_t Encode(const MultiBytePage& page, const char16_t* s, const char16_t* end, uint8_t* out,
               size_t cap, uint8_t defaultByte, bool& usedDefault) {
-    const std::uint16_t* blockOf = page.encodeBlockOf;
-    const char16_t* codes = page.encode;
-    const bool threeBytes = page.thirdOf != nullptr;
-    bool lacked = false;
+    const Codes codes(page);
+    uint32_t lacked = 0;
     size_t k = 0;
-    while (s < end) {
-        if (*s < 0x80) {
-            size_t room = static_cast<size_t>(end - s);
-            if (kWrite && cap - k < room) room = cap - k;
-            size_t n = AsciiUnits<kWrite>(s, room, out + k);
-            s += n;
-            k += n;
-            if (s == end) break;
-            if (kWrite && k == cap && *s < 0x80) return kFailed;
+    while (end - s >= 8 && (!kWrite || cap - k >= 8 * 3 + 1)) {
+        if (AsciiUnits<kWrite>(s, 8, kWrite ? out + k : nullptr) == 8) {
+            s += 8;
+            k += 8;
             continue;
         }
-        uint32_t u = *s;
-        uint32_t code = codes[static_cast<size_t>(blockOf[u >> 8]) << 8 | (u & 0xFF)];
-        if (code != 0) {
-            ++s;
-        } else {
-            lacked = true;
-            code = defaultByte;
-            s += LackingUnits(s, end);
-        }
-        if (code < 0x100) {
-            if (kWrite) {
-                if (k == cap) return kFailed;
-                out[k] = static_cast<uint8_t>(code);
+        const char16_t* stop = s + 8;
+        while (s < stop) {
+            uint32_t u = *s++;
+            uint32_t code = codes.Of(u, defaultByte, lacked);
+            if (StartsPair(u, s, end)) ++s;  // no page holds one: one default
+            if (codes.IsThreeBytes(code)) {
+                if (kWrite) {
+                    out[k] = 0x8F;
+                    out[k + 1] = static_cast<uint8_t>(code >> 8);
+                    out[k + 2] = static_cast<uint8_t>(code | 0x80);
+                }
+                k += 3;
+                continue;
             }
-            ++k;
-        } else if (threeBytes && (code & 0x80) == 0) {
+            const uint32_t two = code > 0xFF;
             if (kWrite) {
-                if (cap - k < 3) return kFailed;
-                out[k] = 0x8F;
-                out[k + 1] = static_cast<uint8_t>(code >> 8);
-                out[k + 2] = static_cast<uint8_t>(code | 0x80);
-            }
-            k += 3;
-        } else {
-            if (kWrite) {
-                if (cap - k < 2) return kFailed;
-                out[k] = static_cast<uint8_t>(code >> 8);
+                out[k] = static_cast<uint8_t>(code >> (8 * two));
                 out[k + 1] = static_cast<uint8_t>(code);
             }
-            k += 2;
+            k += 1 + two;
         }
     }
-    usedDefault = usedDefault || lacked;
+    while (s < end) {
+        uint32_t u = *s++;
+        uint32_t code = codes.Of(u, defaultByte, lacked);
+        if (StartsPair(u, s, end)) ++s;
+        uint8_t bytes[3];
+        size_t n;
+        if (codes.IsThreeBytes(code)) {
+            bytes[0] = 0x8F;
+            bytes[1] = static_cast<uint8_t>(code >> 8);
+            bytes[2] = static_cast<uint8_t>(code | 0x80);
+            n = 3;
+        } else if (code >= 0x100) {
+            bytes[0] = static_cast<uint8_t>(code >> 8);
+            bytes[1] = static_cast<uint8_t>(code);
+            n = 2;
+        } else {
+            bytes[0] = static_cast<uint8_t>(code);
+            n = 1;
+        }
+        if (kWrite) {
+            if (cap - k < n) return kFailed;
+            for (size_t i = 0; i < n; ++i) out[k + i] = bytes[i];
+        }
+        k += n;
+    }
+    usedDefault = usedDefault || lacked != 0;
     return k;
 }
 
