@@ -194,6 +194,7 @@ def byte_rows(values, per_line=16, indent="    "):
 
 SINGLE_PROLOGUE = """\
 #include <cstddef>
+#include <iterator>
 
 #include "os/posix/codepage_engines.h"
 
@@ -244,10 +245,17 @@ constexpr Encoder<N> BuildEncoder(const char16_t (&toWide)[256]) {
 SINGLE_EPILOGUE = """\
 }  // namespace
 
+// kPages is in code-page order.
 const SingleBytePage* FindSingleBytePage(std::uint32_t codePage) {
-    for (const SingleBytePage& page : kPages)
-        if (page.codePage == codePage) return &page;
-    return nullptr;
+    std::size_t low = 0, high = std::size(kPages);
+    while (low < high) {
+        std::size_t mid = (low + high) / 2;
+        if (kPages[mid].codePage < codePage)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < std::size(kPages) && kPages[low].codePage == codePage ? &kPages[low] : nullptr;
 }
 
 }  // namespace os::detail
@@ -335,6 +343,7 @@ const MultiBytePage* FindMultiBytePage(std::uint32_t codePage) {
 
 INVALID_BYTE = 0xFF  # the lead-of value of a byte that decodes to nothing alone
 PREFIX_BYTE = 0xFE   # the lead-of value of EUC-JP's 8F, which starts three bytes
+NO_CODE = 0xFFFF     # the encoder's code of a unit the page lacks
 
 
 def build_multi(name, decode, encode, valid_trails, default_byte, default_unit):
@@ -374,23 +383,27 @@ def build_multi(name, decode, encode, valid_trails, default_byte, default_unit):
         if u == 0 and seq != b"\0":
             sys.exit(f"{name}: {seq.hex()} decodes to U+0000")
 
-    # The encoder: codes of one byte (below 0x100), of two (lead << 8 | trail)
-    # and, in EUC-JP, of three (8F, then second << 8 | third & 0x7F).
+    # The encoder's codes hold the bytes in memory order, first byte lowest:
+    # one byte (below 0x100), two (trail << 8 | lead; every trail byte is
+    # above 0) and, in EUC-JP, three (8F, then (third & 0x7F) << 8 | second;
+    # every EUC-JP pair's trail byte has its top bit set). FFFF: not in the page.
     def code_of(seq):
         if len(seq) == 1:
             return seq[0]
         if len(seq) == 2:
-            return seq[0] << 8 | seq[1]
+            return seq[1] << 8 | seq[0]
         assert seq[2] & 0x80
-        return seq[1] << 8 | (seq[2] & 0x7F)
+        return (seq[2] & 0x7F) << 8 | seq[1]
 
     for u, seq in encode.items():
+        if len(seq) == 2 and (seq[0] == 0xFF and seq[1] == 0xFF or seq[1] == 0):
+            sys.exit(f"{name}: a pair's code would read as none or as one byte")
         if len(seq) == 2 and triples and not (seq[1] & 0x80):
             sys.exit(f"{name}: a pair's code would read as three bytes")
     block_of = [0] * 256
-    enc_blocks = [[0] * 256]
+    enc_blocks = [[NO_CODE] * 256]
     for high in sorted({u >> 8 for u in encode}):
-        block = [0] * 256
+        block = [NO_CODE] * 256
         for low in range(256):
             seq = encode.get(high << 8 | low)
             if seq is not None:
@@ -410,10 +423,12 @@ def build_multi(name, decode, encode, valid_trails, default_byte, default_unit):
     out.append(f"constexpr std::uint8_t kValidTrail{name}[256] = {{\n{byte_rows(valid, 32)}\n}};\n")
     flat = [u for block in blocks for u in block]
     out.append(f"constexpr char16_t kPairs{name}[] =\n{hex_units(flat)};\n")
-    out.append(f"constexpr std::uint16_t kEncodeBlockOf{name}[256] = {{\n{byte_rows(block_of)}\n}};\n")
+    if len(enc_blocks) > 256:
+        sys.exit(f"{name}: too many encode blocks")
+    out.append(f"constexpr std::uint8_t kEncodeBlockOf{name}[256] = {{\n{byte_rows(block_of)}\n}};\n")
     flat = [c for block in enc_blocks for c in block]
     out.append(f"constexpr char16_t kEncode{name}[] =\n{hex_units(flat)};\n\n")
-    size = 2 * 256 + 256 * (3 if triples else 2) + 2 * len(blocks) * span + 512 + 512 * len(enc_blocks)
+    size = 2 * 256 + 256 * (3 if triples else 2) + 2 * len(blocks) * span + 256 + 512 * len(enc_blocks)
     fields = (f"kSingle{name}, kLeadOf{name}, {f'kThirdOf{name}' if triples else 'nullptr'}, "
               f"kValidTrail{name}, kPairs{name}, 0x{trail_lo:02X}, {span}, kEncodeBlockOf{name}, "
               f"kEncode{name}, '\\x{default_byte:02X}', u'\\x{default_unit:04X}'")
@@ -431,7 +446,8 @@ def gen_multi(data):
         "// Per page: the unit of each single byte; per byte 0 (a character), 255 (no\n",
         "// character), 254 (EUC-JP's 8F) or the block of its trail bytes; the trail\n",
         "// bytes that make an unmapped pair one character; the trail blocks (0: no\n",
-        "// character); the encoder's blocks by unit >> 8 (block 0 maps nothing).\n",
+        "// character); the encoder's blocks by unit >> 8 (block 0 maps nothing), whose\n",
+        "// codes hold the bytes first byte lowest (FFFF: none).\n",
     ]
     body, rows, total = [], [], 0
     for cp in WINDOWS_MULTI:
@@ -454,7 +470,7 @@ def gen_multi(data):
         for cp in cps:
             rows.append((cp, f"    {{{cp}, {fields}}},\n"))
         total += size
-    print(f"multi-byte tables: {total} bytes", file=sys.stderr)
+    gen_multi.size = total
     table = ["constexpr MultiBytePage kMultiBytePages[] = {\n"]
     table.extend(row for _, row in sorted(rows))
     table.append("};\n")
@@ -481,6 +497,8 @@ def main():
         else:
             with open(path, "w", encoding="ascii") as f:
                 f.write(text)
+    if not args.check:
+        print(f"multi-byte tables: {gen_multi.size} bytes", file=sys.stderr)
     sys.exit(1 if differ else 0)
 
 

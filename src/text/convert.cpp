@@ -542,17 +542,18 @@ std::string SystemBytes(const char16_t* text, unsigned int codePage, char defaul
         defaultPointer = nullptr;
         usedPointer = nullptr;
     }
-    // Two bytes a unit hold the text in every page but UTF-7 and EUC-JP's
-    // supplementary set, so the text is converted into a buffer of that size
-    // first, and the size is asked for only when it does not fit (or the page
-    // is refused): one pass instead of a sizing pass and a conversion.
+    // A buffer of the most bytes a unit can take holds any text, so the text
+    // is converted into one first, and the size is asked for only where the
+    // page gives no such bound (UTF-7) or refuses: one pass instead of a
+    // sizing pass and a conversion.
     const std::size_t n = xelt_StrLenW(text);
+    const int bound = os::MaxBytesPerUnit(codePage);
     std::string out;
     int written = 0;
-    if (n < static_cast<std::size_t>(INT_MAX / 2)) {
-        const int count = static_cast<int>(n + 1);
-        out.resize(2 * n + 1);
-        written = os::WideToMultiByte(codePage, text, count, out.data(), 2 * count - 1,
+    if (bound > 0 && n < static_cast<std::size_t>(INT_MAX / bound - 1)) {
+        const int cap = bound * static_cast<int>(n) + 1;
+        out.resize(static_cast<std::size_t>(cap));
+        written = os::WideToMultiByte(codePage, text, static_cast<int>(n + 1), out.data(), cap,
                                       defaultPointer, usedPointer);
     }
     if (written <= 0) {

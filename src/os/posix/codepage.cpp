@@ -30,6 +30,7 @@ using std::uint8_t;
 constexpr uint32_t kCpSymbol = 42;
 constexpr uint32_t kCpMacintosh = 10000;
 constexpr uint32_t kCpAscii = 20127;
+constexpr uint32_t kCpGb18030 = 54936;
 constexpr uint32_t kCpUtf8 = 65001;
 
 #ifdef XELT_TESTING
@@ -396,6 +397,15 @@ int WideToMultiByte(uint32_t codePage, const char16_t* text, int count, char* ou
     return ToResult(size);
 }
 
+int MaxBytesPerUnit(uint32_t codePage) {
+    uint32_t cp = Resolve(codePage);
+    if (IsRefused(cp)) return 0;
+    if (cp == kCpUtf8) return 3;  // a pair takes four bytes, two a unit
+    if (cp == kCpSymbol || cp == kCpAscii || detail::FindSingleBytePage(cp)) return 1;
+    if (const detail::MultiBytePage* mb = detail::FindMultiBytePage(cp)) return mb->thirdOf ? 3 : 2;
+    return cp == kCpGb18030 ? 4 : 0;
+}
+
 int MultiByteToWide(uint32_t codePage, const char* bytes, int count, char16_t* out, int outCap) {
     if (!bytes || count == 0 || count < -1 || outCap < 0) return 0;
     uint32_t cp = Resolve(codePage);
@@ -416,7 +426,15 @@ int MultiByteToWide(uint32_t codePage, const char* bytes, int count, char16_t* o
     if (!out) return ToResult(n);
     if (cap < n) return 0;
     if (page) {
-        for (size_t i = 0; i < n; ++i) out[i] = page->toWide[p[i]];
+        const char16_t* toWide = page->toWide;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            out[i] = toWide[p[i]];
+            out[i + 1] = toWide[p[i + 1]];
+            out[i + 2] = toWide[p[i + 2]];
+            out[i + 3] = toWide[p[i + 3]];
+        }
+        for (; i < n; ++i) out[i] = toWide[p[i]];
     } else if (cp == kCpSymbol) {
         for (size_t i = 0; i < n; ++i)
             out[i] = static_cast<char16_t>(p[i] < 0x20 ? p[i] : 0xF000 | p[i]);

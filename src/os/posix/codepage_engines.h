@@ -56,15 +56,17 @@ struct MultiBytePage {
     const char16_t* pairs;       // [block - 1][trail - trailLow]; 0 => no character
     std::uint8_t trailLow;
     std::uint16_t trailSpan;
-    const std::uint16_t* encodeBlockOf;  // 256: unit >> 8 => block of encode
-    const char16_t* encode;  // [block][unit & 0xFF] => code; 0 => none (but U+0000). A code
-                             // below 0x100 is one byte, else lead << 8 | trail; with thirdOf,
-                             // a code whose low byte is below 0x80 is 8F, high, low | 0x80
+    const std::uint8_t* encodeBlockOf;  // 256: unit >> 8 => block of encode
+    const char16_t* encode;  // [block][unit & 0xFF] => code, the bytes first byte lowest:
+                             // below 0x100 one byte, else two; with thirdOf, a code whose
+                             // top bit is clear is 8F, low byte, high byte | 0x80;
+                             // kNoCode: not in the page
     char defaultByte;
     char16_t defaultUnit;
 
     static constexpr std::uint8_t kNoCharacter = 0xFF;
     static constexpr std::uint8_t kThreeBytes = 0xFE;
+    static constexpr char16_t kNoCode = 0xFFFF;
 };
 
 // The page's tables, or null when it has none.

@@ -1,6 +1,8 @@
 // The code-page service's multi-byte pages on generated tables: 932, 936, 949, 950, 1361, EUC.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "os/posix/codepage_engines.h"
 
@@ -62,45 +64,69 @@ size_t AsciiBytes(const uint8_t* p, size_t n, char16_t* out) {
 // The encoder's tables, held apart from the page so that the compiler keeps
 // them in registers across the byte stores.
 struct Codes {
-    const std::uint16_t* blockOf;
+    const uint8_t* blockOf;
     const char16_t* codes;
-    bool threeBytes;
 
-    explicit Codes(const MultiBytePage& page)
-        : blockOf(page.encodeBlockOf), codes(page.encode), threeBytes(page.thirdOf != nullptr) {}
+    explicit Codes(const MultiBytePage& page) : blockOf(page.encodeBlockOf), codes(page.encode) {}
 
     // The code of unit u, or the default's when the page lacks it. Arithmetic,
     // not branches: lacking characters come at random.
     uint32_t Of(uint32_t u, uint32_t fallback, uint32_t& lacked) const {
         uint32_t code = codes[static_cast<size_t>(blockOf[u >> 8]) << 8 | (u & 0xFF)];
-        uint32_t lacking = static_cast<uint32_t>(code == 0) & static_cast<uint32_t>(u != 0);
+        uint32_t lacking = code == MultiBytePage::kNoCode;
         lacked |= lacking;
-        return code | (fallback & (0u - lacking));
-    }
-
-    // Whether a code stands for EUC-JP's three bytes 8F, high, low | 0x80.
-    bool IsThreeBytes(uint32_t code) const {
-        return threeBytes && code >= 0x100 && (code & 0x80) == 0;
+        return code ^ ((code ^ fallback) & (0u - lacking));
     }
 };
 
-// Whether u is a high surrogate with a low one after it (s points past u).
-inline bool StartsPair(uint32_t u, const char16_t* s, const char16_t* end) {
-    return (u & 0xFC00) == 0xD800 && s < end && (*s & 0xFC00) == 0xDC00;
+// Whether u is a high surrogate and next a low one: no page holds a
+// surrogate, so the pair takes one default. A branch, not arithmetic: it
+// would make each unit's address wait for the unit before.
+inline bool PairAt(uint32_t u, uint32_t next) {
+    return (u & 0xFC00) == 0xD800 && (next & 0xFC00) == 0xDC00;
+}
+
+// 2 for a code above 0xFF, else 1, by arithmetic: a compare would become a
+// branch, and one- and two-byte characters may come at random.
+inline size_t TwoOrOne(uint32_t code) { return 1 + ((code + 0xFF00) >> 16); }
+
+// Whether a code stands for EUC-JP's three bytes 8F, low byte, high byte | 0x80.
+inline bool IsThreeBytes(uint32_t code) { return code >= 0x100 && (code & 0x8000) == 0; }
+
+// The bytes of a code into out (room for three); returns how many. A
+// one-byte code writes a spare byte, which the next code overwrites.
+template <bool kThree>
+inline size_t PutCode(uint32_t code, uint8_t* out) {
+    if (kThree && IsThreeBytes(code)) {
+        out[0] = 0x8F;
+        out[1] = static_cast<uint8_t>(code);
+        out[2] = static_cast<uint8_t>(code >> 8 | 0x80);
+        return 3;
+    }
+    std::uint16_t bytes = static_cast<std::uint16_t>(code);
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap16(bytes);
+    std::memcpy(out, &bytes, 2);
+    return TwoOrOne(code);
+}
+
+template <bool kThree>
+inline size_t CodeLength(uint32_t code) {
+    if (kThree && IsThreeBytes(code)) return 3;
+    return TwoOrOne(code);
 }
 
 // Counts only without kWrite; with it, fails once more than cap bytes are due.
 // Units go eight at a time: straight through when all are ASCII, else through
-// the tables without a branch on what they map to while there is room for
-// three bytes a unit (a one-byte code writes a spare byte the next one
-// overwrites); the rest one by one, with the room checked.
-template <bool kWrite>
+// the tables without a branch on what they map to, while there is room for
+// three bytes a unit; the rest one by one, with the room checked.
+template <bool kWrite, bool kThree>
 size_t Encode(const MultiBytePage& page, const char16_t* s, const char16_t* end, uint8_t* out,
               size_t cap, uint8_t defaultByte, bool& usedDefault) {
     const Codes codes(page);
     uint32_t lacked = 0;
     size_t k = 0;
-    while (end - s >= 8 && (!kWrite || cap - k >= 8 * 3 + 1)) {
+    // More than eight units left, so the unit after each of them can be read.
+    while (end - s > 8 && (!kWrite || cap - k >= 8 * 3 + 1)) {
         if (AsciiUnits<kWrite>(s, 8, kWrite ? out + k : nullptr) == 8) {
             s += 8;
             k += 8;
@@ -108,45 +134,22 @@ size_t Encode(const MultiBytePage& page, const char16_t* s, const char16_t* end,
         }
         const char16_t* stop = s + 8;
         while (s < stop) {
-            uint32_t u = *s++;
+            uint32_t u = s[0];
             uint32_t code = codes.Of(u, defaultByte, lacked);
-            if (StartsPair(u, s, end)) ++s;  // no page holds one: one default
-            if (codes.IsThreeBytes(code)) {
-                if (kWrite) {
-                    out[k] = 0x8F;
-                    out[k + 1] = static_cast<uint8_t>(code >> 8);
-                    out[k + 2] = static_cast<uint8_t>(code | 0x80);
-                }
-                k += 3;
-                continue;
-            }
-            const uint32_t two = code > 0xFF;
-            if (kWrite) {
-                out[k] = static_cast<uint8_t>(code >> (8 * two));
-                out[k + 1] = static_cast<uint8_t>(code);
-            }
-            k += 1 + two;
+            ++s;
+            if (PairAt(u, *s)) ++s;
+            if (kWrite)
+                k += PutCode<kThree>(code, out + k);
+            else
+                k += CodeLength<kThree>(code);
         }
     }
     while (s < end) {
         uint32_t u = *s++;
         uint32_t code = codes.Of(u, defaultByte, lacked);
-        if (StartsPair(u, s, end)) ++s;
+        if (s < end && PairAt(u, *s)) ++s;
         uint8_t bytes[3];
-        size_t n;
-        if (codes.IsThreeBytes(code)) {
-            bytes[0] = 0x8F;
-            bytes[1] = static_cast<uint8_t>(code >> 8);
-            bytes[2] = static_cast<uint8_t>(code | 0x80);
-            n = 3;
-        } else if (code >= 0x100) {
-            bytes[0] = static_cast<uint8_t>(code >> 8);
-            bytes[1] = static_cast<uint8_t>(code);
-            n = 2;
-        } else {
-            bytes[0] = static_cast<uint8_t>(code);
-            n = 1;
-        }
+        const size_t n = PutCode<kThree>(code, bytes);
         if (kWrite) {
             if (cap - k < n) return kFailed;
             for (size_t i = 0; i < n; ++i) out[k + i] = bytes[i];
@@ -219,8 +222,13 @@ size_t EncodeMultiByte(const MultiBytePage& page, const char16_t* text, size_t n
                        size_t cap, char defaultChar, bool& usedDefault) {
     auto o = reinterpret_cast<uint8_t*>(out);
     auto b = static_cast<uint8_t>(defaultChar);
-    if (!out) return Encode<false>(page, text, text + n, nullptr, 0, b, usedDefault);
-    return Encode<true>(page, text, text + n, o, cap, b, usedDefault);
+    const char16_t* end = text + n;
+    if (page.thirdOf) {
+        if (!out) return Encode<false, true>(page, text, end, nullptr, 0, b, usedDefault);
+        return Encode<true, true>(page, text, end, o, cap, b, usedDefault);
+    }
+    if (!out) return Encode<false, false>(page, text, end, nullptr, 0, b, usedDefault);
+    return Encode<true, false>(page, text, end, o, cap, b, usedDefault);
 }
 
 size_t DecodeMultiByte(const MultiBytePage& page, const char* bytes, size_t n, char16_t* out,

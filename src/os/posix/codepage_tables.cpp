@@ -13,6 +13,7 @@
 //   28598 (ISO-8859-8): A1 BF C0 C1 C2 C3 C4 C5 C6 C7 C8 C9 CA CB CC CD CE CF D0 D1 D2 D3
 //                       D4 D5 D6 D7 D8 D9 DA DB DC DD DE FB FC FF
 #include <cstddef>
+#include <iterator>
 
 #include "os/posix/codepage_engines.h"
 
@@ -1508,10 +1509,17 @@ constexpr SingleBytePage kPages[] = {
 
 }  // namespace
 
+// kPages is in code-page order.
 const SingleBytePage* FindSingleBytePage(std::uint32_t codePage) {
-    for (const SingleBytePage& page : kPages)
-        if (page.codePage == codePage) return &page;
-    return nullptr;
+    std::size_t low = 0, high = std::size(kPages);
+    while (low < high) {
+        std::size_t mid = (low + high) / 2;
+        if (kPages[mid].codePage < codePage)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < std::size(kPages) && kPages[low].codePage == codePage ? &kPages[low] : nullptr;
 }
 
 }  // namespace os::detail
