@@ -91,17 +91,25 @@ inline bool PairAt(uint32_t u, uint32_t next) {
 inline size_t TwoOrOne(uint32_t code) { return 1 + ((code + 0xFF00) >> 16); }
 
 // Whether a code stands for EUC-JP's three bytes 8F, low byte, high byte | 0x80.
-inline bool IsThreeBytes(uint32_t code) { return code >= 0x100 && (code & 0x8000) == 0; }
+inline uint32_t IsThreeBytes(uint32_t code) {
+    return static_cast<uint32_t>(code >= 0x100) & static_cast<uint32_t>((code & 0x8000) == 0);
+}
 
 // The bytes of a code into out (room for three); returns how many. A
 // one-byte code writes a spare byte, which the next code overwrites.
 template <bool kThree>
 inline size_t PutCode(uint32_t code, uint8_t* out) {
-    if (kThree && IsThreeBytes(code)) {
-        out[0] = 0x8F;
-        out[1] = static_cast<uint8_t>(code);
-        out[2] = static_cast<uint8_t>(code >> 8 | 0x80);
-        return 3;
+    if (kThree) {
+        // Without a branch too: EUC-JP's two sets mix at random. Two spare
+        // bytes at most, as above.
+        const uint32_t three = IsThreeBytes(code);
+        const uint32_t mask = 0u - three;
+        const uint32_t shifted = code << 8 | 0x8F;  // 8F, low byte, high byte
+        const uint32_t bytes = ((shifted | 0x800000) & mask) | (code & ~mask);
+        out[0] = static_cast<uint8_t>(bytes);
+        out[1] = static_cast<uint8_t>(bytes >> 8);
+        out[2] = static_cast<uint8_t>(bytes >> 16);
+        return TwoOrOne(code) + three;
     }
     std::uint16_t bytes = static_cast<std::uint16_t>(code);
     if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap16(bytes);
@@ -111,8 +119,7 @@ inline size_t PutCode(uint32_t code, uint8_t* out) {
 
 template <bool kThree>
 inline size_t CodeLength(uint32_t code) {
-    if (kThree && IsThreeBytes(code)) return 3;
-    return TwoOrOne(code);
+    return TwoOrOne(code) + (kThree ? static_cast<size_t>(IsThreeBytes(code)) : 0);
 }
 
 // Counts only without kWrite; with it, fails once more than cap bytes are due.
