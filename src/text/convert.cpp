@@ -521,6 +521,14 @@ std::string SingleBytes(const char16_t* text, std::size_t n, char16_t limit, cha
     std::string out;
     out.resize(n);
     char* o = out.data();
+    // The limit is one less than a power of two, so the units' OR is within
+    // it exactly when every unit is; both loops vectorise.
+    char16_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) any |= text[i];
+    if (any <= limit) {
+        for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<char>(text[i]);
+        return out;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t u = text[i];
         if (u <= limit)
@@ -693,11 +701,15 @@ XELT_API std::u16string ToUCS2(const char* bytes, unsigned int codePage) {
         }
     }
     if (written > 0) {
-        // The text up to its first 0 unit. Only US-ASCII (0x80) and UTF-7
-        // ("+AAA-") decode anything but the terminator to one.
+        // The text up to its first 0 unit. Only US-ASCII (0x80, a unit a
+        // byte) and UTF-7 ("+AAA-") decode anything but the terminator to one.
         std::size_t len = static_cast<std::size_t>(written) - 1;
-        if (codePage == kUsAsciiCodePage || codePage == kUtf7CodePage)
+        if (codePage == kUsAsciiCodePage) {
+            if (const void* zero = std::memchr(bytes, 0x80, n))
+                len = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
+        } else if (codePage == kUtf7CodePage) {
             len = std::u16string_view(out.data(), len).find(u'\0');
+        }
         out.resize(len == std::u16string_view::npos ? static_cast<std::size_t>(written) - 1 : len);
     } else {
         out.clear();

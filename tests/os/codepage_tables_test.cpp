@@ -246,9 +246,10 @@ TEST(CodePageTablesTest, GlibcSingleBytePagesMatchIconv) {
 TEST(CodePageTablesTest, GlibcMultiBytePagesMatchIconv) {
     const std::pair<std::uint32_t, const char*> pages[] = {
         {20932, "EUC-JP"}, {51932, "EUC-JP"}, {51949, "EUC-KR"}};
-    for (const auto& [cp, charset] : pages) {
-        SCOPED_TRACE(testing::Message() << "cp " << cp << " " << charset);
-        Iconv decoder("UTF-16LE", charset), encoder(charset, "UTF-16LE");
+    for (const auto& page : pages) {
+        const std::uint32_t cp = page.first;
+        SCOPED_TRACE(testing::Message() << "cp " << cp << " " << page.second);
+        Iconv decoder("UTF-16LE", page.second), encoder(page.second, "UTF-16LE");
         ASSERT_TRUE(decoder.ok() && encoder.ok());
         // Whether glibc decodes the bytes to one unit.
         auto check = [&](const std::string& bytes) {

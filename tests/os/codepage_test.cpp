@@ -360,6 +360,8 @@ TEST(CodePageTest, KeepsTheWindowsSizingContract) {
         {65001, u"a\u00E9\u4E2D", "a\xC3\xA9\xE4\xB8\xAD"},
         {1252, u"a\u00E9\u20AC", "a\xE9\x80"},
         {932, u"a\u3042", "a\x82\xA0"},
+        {20932, u"a\u4E02\u3042", "a\x8F\xB0\xA1\xA4\xA2"},
+        {28595, u"a\u0416", "a\xB6"},
         {42, u"\uF041\uF042", "AB"},
         {65000, u"A\u00E9", "A+AOk-"},  // the terminator follows the closed base64 run
     };
@@ -395,6 +397,96 @@ TEST(CodePageTest, KeepsTheWindowsSizingContract) {
         EXPECT_EQ(os::MultiByteToWide(row.cp, row.bytes.c_str(), -2, wbuf, 32), 0);
         EXPECT_EQ(os::MultiByteToWide(row.cp, nullptr, -1, wbuf, 32), 0);
     }
+}
+
+// Long texts of every kind of character a table page meets (ASCII runs,
+// one-, two- and three-byte characters, lacking ones, pairs, lone
+// surrogates) come out as the characters one at a time do, also across the
+// engines' eight-unit groups and into a buffer of exactly the size, and
+// nothing is written past it.
+TEST(CodePageTest, TablePagesEncodeLongTextsAsOneCharacterAtATime) {
+    struct Page {
+        std::uint32_t cp;
+        std::u16string pool;  // of the page, then some it lacks
+    };
+    const std::u16string lacking = u"\u0E01\u0100\xD800\xDC00\U0001F600";
+    const Page pages[] = {
+        {932, u"ab \u3042\u4E9C\uFF66\u00A5\uF8F0" + lacking},
+        {936, u"ab \u4E2D\u20AC\uF8F5\u00B7" + lacking},
+        {949, u"ab \uAC00\u4F3D\u0080\uF8F7" + lacking},
+        {950, u"ab \u4E2D\u2550\u2593" + lacking},
+        {1361, u"ab \uAC00\u3131\uF8EC" + lacking},
+        {20932, u"ab \u3042\u4E02\uFF66\u0080" + lacking},
+        {51949, u"ab \uAC00\u4F3D" + lacking},
+        {1252, u"ab \u00E9\u20AC\u0081" + lacking},
+        {28595, u"ab \u0416\u00A7" + lacking},
+        {857, u"ab \u00D5\u0131" + lacking},
+    };
+    std::mt19937 random(7);
+    for (const Page& page : pages) {
+        SCOPED_TRACE(testing::Message() << "cp " << page.cp);
+        // The pool's characters, a pair counted as one.
+        std::vector<std::u16string> chars;
+        for (size_t i = 0; i < page.pool.size(); ++i) {
+            bool pair = page.pool[i] >= 0xD800 && page.pool[i] <= 0xDBFF &&
+                        i + 1 < page.pool.size() && page.pool[i + 1] >= 0xDC00 &&
+                        page.pool[i + 1] <= 0xDFFF;
+            chars.push_back(page.pool.substr(i, pair ? 2 : 1));
+            if (pair) ++i;
+        }
+        std::vector<Encoded> alone;
+        for (const std::u16string& c : chars) alone.push_back(Encode(page.cp, c));
+        for (int round = 0; round < 200; ++round) {
+            const size_t length = round < 100 ? static_cast<size_t>(round) : 1000;
+            std::u16string text;
+            std::string expected;
+            bool used = false;
+            std::uniform_int_distribution<size_t> pick(0, chars.size() - 1), ascii(0, 3);
+            while (text.size() < length) {
+                // ASCII runs now and then, for the straight path.
+                size_t i = ascii(random) == 0 ? 0 : pick(random);
+                // A lone high surrogate must not take the low one that follows.
+                if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF &&
+                    chars[i][0] >= 0xDC00 && chars[i][0] <= 0xDFFF)
+                    continue;
+                text += chars[i];
+                expected += alone[i].bytes;
+                used = used || alone[i].used;
+            }
+            SCOPED_TRACE(testing::Message() << "length " << text.size());
+            const int n = static_cast<int>(text.size());
+            bool usedHere = false;
+            const int size = os::WideToMultiByte(page.cp, text.data(), n, nullptr, 0, nullptr,
+                                                 &usedHere);
+            ASSERT_EQ(size, static_cast<int>(expected.size()));
+            EXPECT_EQ(usedHere, used);
+            std::string buf(expected.size() + 8, '\xA5');
+            if (size > 0) {
+                ASSERT_EQ(os::WideToMultiByte(page.cp, text.data(), n, buf.data(), size, nullptr,
+                                              &usedHere),
+                          size);
+            }
+            EXPECT_EQ(Hex(buf.substr(0, expected.size())), Hex(expected));
+            EXPECT_EQ(buf.substr(expected.size()), std::string(8, '\xA5'));
+            EXPECT_EQ(usedHere, used);
+            // One byte short fails (a capacity of 0 asks for the size).
+            if (size > 1) {
+                EXPECT_EQ(os::WideToMultiByte(page.cp, text.data(), n, buf.data(), size - 1,
+                                              nullptr, nullptr),
+                          0);
+            }
+        }
+    }
+}
+
+TEST(CodePageTest, GivesTheMostBytesAUnitCanTake) {
+    ScopedAnsi ansi(65001);
+    const std::pair<std::uint32_t, int> rows[] = {
+        {1252, 1},  {28595, 1}, {857, 1},   {42, 1},    {20127, 1}, {932, 2},
+        {936, 2},   {1361, 2},  {51949, 2}, {20932, 3}, {51932, 3}, {65001, 3},
+        {0, 3},     {54936, 4}, {65000, 0}, {1200, 0},  {12001, 0}, {4242, 0},
+    };
+    for (const auto& [cp, bytes] : rows) EXPECT_EQ(os::MaxBytesPerUnit(cp), bytes) << cp;
 }
 
 TEST(CodePageTest, RefusesByteOrderPagesAndUnknownPages) {

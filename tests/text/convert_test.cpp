@@ -348,6 +348,14 @@ TEST(ToMBCS, SystemCodePageEmptiesOrSubstitutesWhatItLacks) {
         {u"\x100", 1252, '#', "23"},
         {u"\x44F", 1251, 0, "FF"},
         {u"a", 4242, '?', ""},
+        // Three bytes a unit (EUC-JP's supplementary set), two, and one, in one pass.
+        {u"\x4E02\x4E02", 20932, 0, "8F B0 A1 8F B0 A1"},
+        {u"\x4E2D\x4E2D", 936, 0, "D6 D0 D6 D0"},
+        {u"\x4E2D\x100", 936, 0, ""},
+        {u"\x4E2D\x100", 936, '*', "D6 D0 2A"},
+        // No bound for UTF-7: sized first.
+        {u"\x4E2D\x4E2D\x4E2D", 65000, 0, "2B 54 69 31 4F 4C 55 34 74 2D"},
+        {u"\x20\x20\x80\x100", 20127, '?', "20 20 3F 3F"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(ToHex(std::u16string(row.text)) + " cp " + std::to_string(row.codePage));
