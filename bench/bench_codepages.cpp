@@ -82,8 +82,8 @@ class IcuConverter {
     std::u16string Decode(const std::string& bytes) {
         std::u16string out(bytes.size() + 1, u'\0');
         UErrorCode error = U_ZERO_ERROR;
-        int32_t n = ucnv_toUChars(m_cnv, out.data(), static_cast<int32_t>(out.size()),
-                                  bytes.data(), static_cast<int32_t>(bytes.size()), &error);
+        int32_t n = ucnv_toUChars(m_cnv, out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+                                  static_cast<int32_t>(bytes.size()), &error);
         out.resize(U_SUCCESS(error) ? static_cast<size_t>(n) : 0);
         return out;
     }
@@ -125,7 +125,8 @@ Texts MakeTexts(const Page& page, IcuConverter& peer) {
     if (lacking.empty())
         for (char16_t u = 0xDC00; u < 0xDC40; ++u) lacking.push_back(u);
     std::mt19937 random(page.codePage);
-    std::uniform_int_distribution<size_t> letter(0, letters.size() - 1), lack(0, lacking.size() - 1);
+    std::uniform_int_distribution<size_t> letter(0, letters.size() - 1),
+        lack(0, lacking.size() - 1);
     std::uniform_int_distribution<int> wordLength(2, 8), coin(0, 1);
     Texts t;
     while (t.mapped.size() < kUnits) {
@@ -203,7 +204,8 @@ bool RegisterAll() {
         if (page.decode) {
             Register(name, "decode 1M", "xelt", kUnits,
                      [&t, cp] { Keep(torvid::pal::ToUCS2(t.mappedBytes, cp)); });
-            Register(name, "decode 1M", "icu", kUnits, [&t, &peer] { Keep(peer.Decode(t.mappedBytes)); });
+            Register(name, "decode 1M", "icu", kUnits,
+                     [&t, &peer] { Keep(peer.Decode(t.mappedBytes)); });
         }
         Register(name, "encode 1M", "xelt", kUnits,
                  [&t, cp] { Keep(torvid::pal::ToMBCS(t.mapped, cp, 0)); });
@@ -217,7 +219,8 @@ bool RegisterAll() {
         if (page.decode) {
             Register(name, "decode 7", "xelt", kShort,
                      [&t, cp] { Keep(torvid::pal::ToUCS2(t.shortBytes, cp)); });
-            Register(name, "decode 7", "icu", kShort, [&t, &peer] { Keep(peer.Decode(t.shortBytes)); });
+            Register(name, "decode 7", "icu", kShort,
+                     [&t, &peer] { Keep(peer.Decode(t.shortBytes)); });
         }
         Register(name, "encode 7", "xelt", kShort,
                  [&t, cp] { Keep(torvid::pal::ToMBCS(t.shortText, cp, 0)); });
@@ -244,8 +247,9 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     void PrintRatios() const {
         const char* columns[] = {"decode 1M", "encode 1M", "encode, half missing", "decode 7",
                                  "encode 7"};
-        std::printf("\nxelt's time / ICU's (goals: 1M <= 1.0x, 7 units <= 1.5x, missing <= 2x "
-                    "xelt's mapped)\n");
+        std::printf(
+            "\nxelt's time / ICU's (goals: 1M <= 1.0x, 7 units <= 1.5x, missing <= 2x "
+            "xelt's mapped)\n");
         std::printf("%-7s %10s %10s %10s %10s %10s %16s\n", "page", "decode 1M", "encode 1M",
                     "missing", "decode 7", "encode 7", "missing/mapped");
         std::vector<std::string> pages;

@@ -78,8 +78,8 @@ std::string FromHex(const std::string& hex) {
 }
 
 std::optional<WindowsPage> ReadWindowsPage(std::uint32_t cp) {
-    std::ifstream in(std::string(XELT_SHARED_DATA) + "/windows-codepages/cp" +
-                     std::to_string(cp) + ".tsv");
+    std::ifstream in(std::string(XELT_SHARED_DATA) + "/windows-codepages/cp" + std::to_string(cp) +
+                     ".tsv");
     if (!in) return std::nullopt;
     WindowsPage page;
     std::string line;
@@ -108,9 +108,8 @@ std::optional<WindowsPage> ReadWindowsPage(std::uint32_t cp) {
 // each unit encodes as its E line says, and every other unit, lone
 // surrogates included, takes the default and the flag (no best fit).
 TEST(CodePageTablesTest, WindowsPagesAreTheirPublishedTables) {
-    for (std::uint32_t cp :
-         {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u,
-          1258u, 1361u}) {
+    for (std::uint32_t cp : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u,
+                             1256u, 1257u, 1258u, 1361u}) {
         SCOPED_TRACE(testing::Message() << "cp " << cp);
         std::optional<WindowsPage> page = ReadWindowsPage(cp);
         if (!page) GTEST_SKIP() << "no " << XELT_SHARED_DATA << "/windows-codepages";
@@ -202,16 +201,16 @@ std::optional<std::string> GlibcRoundTrip(Iconv& encoder, Iconv& decoder, char16
 // else to the default with the flag.
 TEST(CodePageTablesTest, GlibcSingleBytePagesMatchIconv) {
     const std::pair<std::uint32_t, const char*> pages[] = {
-        {437, "IBM437"},          {737, "CP737"},           {775, "IBM775"},
-        {850, "IBM850"},          {852, "IBM852"},          {855, "IBM855"},
-        {857, "IBM857"},          {858, "IBM858"},          {860, "IBM860"},
-        {861, "IBM861"},          {862, "IBM862"},          {863, "IBM863"},
-        {865, "IBM865"},          {866, "IBM866"},          {869, "IBM869"},
-        {10000, "MACINTOSH"},     {20866, "KOI8-R"},        {21866, "KOI8-U"},
-        {28591, "ISO-8859-1"},    {28592, "ISO-8859-2"},    {28593, "ISO-8859-3"},
-        {28594, "ISO-8859-4"},    {28595, "ISO-8859-5"},    {28596, "ISO-8859-6"},
-        {28597, "ISO-8859-7"},    {28598, "ISO-8859-8"},    {28599, "ISO-8859-9"},
-        {28603, "ISO-8859-13"},   {28605, "ISO-8859-15"},
+        {437, "IBM437"},        {737, "CP737"},         {775, "IBM775"},
+        {850, "IBM850"},        {852, "IBM852"},        {855, "IBM855"},
+        {857, "IBM857"},        {858, "IBM858"},        {860, "IBM860"},
+        {861, "IBM861"},        {862, "IBM862"},        {863, "IBM863"},
+        {865, "IBM865"},        {866, "IBM866"},        {869, "IBM869"},
+        {10000, "MACINTOSH"},   {20866, "KOI8-R"},      {21866, "KOI8-U"},
+        {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},
+        {28594, "ISO-8859-4"},  {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},
+        {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},  {28599, "ISO-8859-9"},
+        {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"},
     };
     for (const auto& [cp, charset] : pages) {
         SCOPED_TRACE(testing::Message() << "cp " << cp << " " << charset);

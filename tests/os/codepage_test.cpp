@@ -333,10 +333,9 @@ TEST(CodePageTest, Utf8EnginesMatchTheirReferences) {
 TEST(CodePageTest, SingleBytePagesRoundTripEveryByte) {
     // Not 857 and 28598, where the values of some undefined bytes belong to other bytes.
     const std::uint32_t pages[] = {
-        437,   737,   775,   850,   852,   855,   858,   860,   861,   862,   863,   865,
-        866,   869,   874,   1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258,
-        10000, 20866, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28599,
-        28603, 28605};
+        437,   737,   775,   850,   852,   855,   858,   860,   861,   862,   863,  865,   866,
+        869,   874,   1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258, 10000, 20866,
+        21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28599, 28603, 28605};
     for (std::uint32_t cp : pages) {
         SCOPED_TRACE(testing::Message() << "cp " << cp);
         std::string all;
@@ -456,8 +455,8 @@ TEST(CodePageTest, TablePagesEncodeLongTextsAsOneCharacterAtATime) {
             SCOPED_TRACE(testing::Message() << "length " << text.size());
             const int n = static_cast<int>(text.size());
             bool usedHere = false;
-            const int size = os::WideToMultiByte(page.cp, text.data(), n, nullptr, 0, nullptr,
-                                                 &usedHere);
+            const int size =
+                os::WideToMultiByte(page.cp, text.data(), n, nullptr, 0, nullptr, &usedHere);
             ASSERT_EQ(size, static_cast<int>(expected.size()));
             EXPECT_EQ(usedHere, used);
             std::string buf(expected.size() + 8, '\xA5');
@@ -482,9 +481,9 @@ TEST(CodePageTest, TablePagesEncodeLongTextsAsOneCharacterAtATime) {
 TEST(CodePageTest, GivesTheMostBytesAUnitCanTake) {
     ScopedAnsi ansi(65001);
     const std::pair<std::uint32_t, int> rows[] = {
-        {1252, 1},  {28595, 1}, {857, 1},   {42, 1},    {20127, 1}, {932, 2},
-        {936, 2},   {1361, 2},  {51949, 2}, {20932, 3}, {51932, 3}, {65001, 3},
-        {0, 3},     {54936, 4}, {65000, 0}, {1200, 0},  {12001, 0}, {4242, 0},
+        {1252, 1}, {28595, 1}, {857, 1},   {42, 1},    {20127, 1}, {932, 2},
+        {936, 2},  {1361, 2},  {51949, 2}, {20932, 3}, {51932, 3}, {65001, 3},
+        {0, 3},    {54936, 4}, {65000, 0}, {1200, 0},  {12001, 0}, {4242, 0},
     };
     for (const auto& [cp, bytes] : rows) EXPECT_EQ(os::MaxBytesPerUnit(cp), bytes) << cp;
 }

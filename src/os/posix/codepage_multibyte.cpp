@@ -29,8 +29,8 @@ size_t AsciiUnits(const char16_t* s, size_t n, uint8_t* out) {
     for (; i + 8 <= n; i += 8) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-        auto ascii = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
+        auto ascii =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())));
         if (ascii != 0xFFFF) break;
         if (kWrite) _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
     }
@@ -180,7 +180,8 @@ size_t Decode(const MultiBytePage& page, const uint8_t* p, const uint8_t* end, c
     while (p < end) {
         uint8_t b = *p;
         if (b < 0x80) {
-            size_t n = AsciiBytes<kWrite>(p, static_cast<size_t>(end - p), kWrite ? out + k : nullptr);
+            size_t n =
+                AsciiBytes<kWrite>(p, static_cast<size_t>(end - p), kWrite ? out + k : nullptr);
             p += n;
             k += n;
             continue;
