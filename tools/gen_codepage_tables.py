@@ -194,7 +194,6 @@ def byte_rows(values, per_line=16, indent="    "):
 
 SINGLE_PROLOGUE = """\
 #include <cstddef>
-#include <iterator>
 
 #include "os/posix/codepage_engines.h"
 
@@ -245,21 +244,20 @@ constexpr Encoder<N> BuildEncoder(const char16_t (&toWide)[256]) {
 SINGLE_EPILOGUE = """\
 }  // namespace
 
-// kPages is in code-page order.
 const SingleBytePage* FindSingleBytePage(std::uint32_t codePage) {
-    std::size_t low = 0, high = std::size(kPages);
-    while (low < high) {
-        std::size_t mid = (low + high) / 2;
-        if (kPages[mid].codePage < codePage)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low < std::size(kPages) && kPages[low].codePage == codePage ? &kPages[low] : nullptr;
+    switch (codePage) {
+CASES    }
+    return nullptr;
 }
 
 }  // namespace os::detail
 """
+
+
+def switch_cases(code_pages, table):
+    return "".join(
+        f"        case {cp}:\n            return &{table}[{i}];\n" for i, cp in enumerate(code_pages)
+    )
 
 
 def wrap_list(prefix, items, width=90):
@@ -314,7 +312,9 @@ def gen_single(data):
         latin1 = all(enc.get(u) == u for u in range(0xA0, 0x100))
         body.append(f"    {{{cp}, kToWide{cp}, {e}.blockOf, {e}.blocks, {'true' if latin1 else 'false'}}},\n")
     body.append("};\n// clang-format on\n\n")
-    return "".join(head) + SINGLE_PROLOGUE + "// clang-format off\n" + "".join(body) + SINGLE_EPILOGUE
+    cases = switch_cases([cp for cp, _ in sorted(pages)], "kPages")
+    return ("".join(head) + SINGLE_PROLOGUE + "// clang-format off\n" + "".join(body)
+            + SINGLE_EPILOGUE.replace("CASES", cases))
 
 
 MULTI_PROLOGUE = """\
@@ -333,8 +333,8 @@ MULTI_EPILOGUE = """\
 }  // namespace
 
 const MultiBytePage* FindMultiBytePage(std::uint32_t codePage) {
-    for (const MultiBytePage& page : kMultiBytePages)
-        if (page.codePage == codePage) return &page;
+    switch (codePage) {
+CASES    }
     return nullptr;
 }
 
@@ -474,7 +474,9 @@ def gen_multi(data):
     table = ["constexpr MultiBytePage kMultiBytePages[] = {\n"]
     table.extend(row for _, row in sorted(rows))
     table.append("};\n")
-    return "".join(head) + MULTI_PROLOGUE + "".join(body) + "".join(table) + MULTI_EPILOGUE
+    cases = switch_cases([cp for cp, _ in sorted(rows)], "kMultiBytePages")
+    return ("".join(head) + MULTI_PROLOGUE + "".join(body) + "".join(table)
+            + MULTI_EPILOGUE.replace("CASES", cases))
 
 
 def main():

@@ -551,9 +551,9 @@ std::string SystemBytes(const char16_t* text, unsigned int codePage, char defaul
         usedPointer = nullptr;
     }
     // A buffer of the most bytes a unit can take holds any text, so the text
-    // is converted into one first, and the size is asked for only where the
-    // page gives no such bound (UTF-7) or refuses: one pass instead of a
-    // sizing pass and a conversion.
+    // is converted into one, and the size is asked for only where the page
+    // gives no such bound (it is refused): one pass instead of a sizing pass
+    // and a conversion.
     const std::size_t n = xelt_StrLenW(text);
     const int bound = os::MaxBytesPerUnit(codePage);
     std::string out;

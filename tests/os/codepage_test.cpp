@@ -483,7 +483,7 @@ TEST(CodePageTest, GivesTheMostBytesAUnitCanTake) {
     const std::pair<std::uint32_t, int> rows[] = {
         {1252, 1}, {28595, 1}, {857, 1},   {42, 1},    {20127, 1}, {932, 2},
         {936, 2},  {1361, 2},  {51949, 2}, {20932, 3}, {51932, 3}, {65001, 3},
-        {0, 3},    {54936, 4}, {65000, 0}, {1200, 0},  {12001, 0}, {4242, 0},
+        {0, 3},    {54936, 4}, {65000, 5}, {1200, 0},  {12001, 0}, {4242, 0},
     };
     for (const auto& [cp, bytes] : rows) EXPECT_EQ(os::MaxBytesPerUnit(cp), bytes) << cp;
 }

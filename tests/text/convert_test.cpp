@@ -353,7 +353,10 @@ TEST(ToMBCS, SystemCodePageEmptiesOrSubstitutesWhatItLacks) {
         {u"\x4E2D\x4E2D", 936, 0, "D6 D0 D6 D0"},
         {u"\x4E2D\x100", 936, 0, ""},
         {u"\x4E2D\x100", 936, '*', "D6 D0 2A"},
-        // No bound for UTF-7: sized first.
+        // UTF-7 at its most bytes a unit, and in a long run.
+        {u"a\xE9"
+         u"a\xE9",
+         65000, 0, "61 2B 41 4F 6B 2D 61 2B 41 4F 6B 2D"},
         {u"\x4E2D\x4E2D\x4E2D", 65000, 0, "2B 54 69 31 4F 4C 55 34 74 2D"},
         {u"\x20\x20\x80\x100", 20127, '?', "20 20 3F 3F"},
     };

@@ -31,6 +31,7 @@ constexpr uint32_t kCpSymbol = 42;
 constexpr uint32_t kCpMacintosh = 10000;
 constexpr uint32_t kCpAscii = 20127;
 constexpr uint32_t kCpGb18030 = 54936;
+constexpr uint32_t kCpUtf7 = 65000;
 constexpr uint32_t kCpUtf8 = 65001;
 
 #ifdef XELT_TESTING
@@ -403,7 +404,8 @@ int MaxBytesPerUnit(uint32_t codePage) {
     if (cp == kCpUtf8) return 3;  // a pair takes four bytes, two a unit
     if (cp == kCpSymbol || cp == kCpAscii || detail::FindSingleBytePage(cp)) return 1;
     if (const detail::MultiBytePage* mb = detail::FindMultiBytePage(cp)) return mb->thirdOf ? 3 : 2;
-    return cp == kCpGb18030 ? 4 : 0;
+    if (cp == kCpGb18030) return 4;
+    return cp == kCpUtf7 ? 5 : 0;
 }
 
 int MultiByteToWide(uint32_t codePage, const char* bytes, int count, char16_t* out, int outCap) {

@@ -22673,8 +22673,24 @@ constexpr MultiBytePage kMultiBytePages[] = {
 }  // namespace
 
 const MultiBytePage* FindMultiBytePage(std::uint32_t codePage) {
-    for (const MultiBytePage& page : kMultiBytePages)
-        if (page.codePage == codePage) return &page;
+    switch (codePage) {
+        case 932:
+            return &kMultiBytePages[0];
+        case 936:
+            return &kMultiBytePages[1];
+        case 949:
+            return &kMultiBytePages[2];
+        case 950:
+            return &kMultiBytePages[3];
+        case 1361:
+            return &kMultiBytePages[4];
+        case 20932:
+            return &kMultiBytePages[5];
+        case 51932:
+            return &kMultiBytePages[6];
+        case 51949:
+            return &kMultiBytePages[7];
+    }
     return nullptr;
 }
 

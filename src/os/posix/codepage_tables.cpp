@@ -13,7 +13,6 @@
 //   28598 (ISO-8859-8): A1 BF C0 C1 C2 C3 C4 C5 C6 C7 C8 C9 CA CB CC CD CE CF D0 D1 D2 D3
 //                       D4 D5 D6 D7 D8 D9 DA DB DC DD DE FB FC FF
 #include <cstddef>
-#include <iterator>
 
 #include "os/posix/codepage_engines.h"
 
@@ -1509,17 +1508,88 @@ constexpr SingleBytePage kPages[] = {
 
 }  // namespace
 
-// kPages is in code-page order.
 const SingleBytePage* FindSingleBytePage(std::uint32_t codePage) {
-    std::size_t low = 0, high = std::size(kPages);
-    while (low < high) {
-        std::size_t mid = (low + high) / 2;
-        if (kPages[mid].codePage < codePage)
-            low = mid + 1;
-        else
-            high = mid;
+    switch (codePage) {
+        case 437:
+            return &kPages[0];
+        case 737:
+            return &kPages[1];
+        case 775:
+            return &kPages[2];
+        case 850:
+            return &kPages[3];
+        case 852:
+            return &kPages[4];
+        case 855:
+            return &kPages[5];
+        case 857:
+            return &kPages[6];
+        case 858:
+            return &kPages[7];
+        case 860:
+            return &kPages[8];
+        case 861:
+            return &kPages[9];
+        case 862:
+            return &kPages[10];
+        case 863:
+            return &kPages[11];
+        case 865:
+            return &kPages[12];
+        case 866:
+            return &kPages[13];
+        case 869:
+            return &kPages[14];
+        case 874:
+            return &kPages[15];
+        case 1250:
+            return &kPages[16];
+        case 1251:
+            return &kPages[17];
+        case 1252:
+            return &kPages[18];
+        case 1253:
+            return &kPages[19];
+        case 1254:
+            return &kPages[20];
+        case 1255:
+            return &kPages[21];
+        case 1256:
+            return &kPages[22];
+        case 1257:
+            return &kPages[23];
+        case 1258:
+            return &kPages[24];
+        case 10000:
+            return &kPages[25];
+        case 20866:
+            return &kPages[26];
+        case 21866:
+            return &kPages[27];
+        case 28591:
+            return &kPages[28];
+        case 28592:
+            return &kPages[29];
+        case 28593:
+            return &kPages[30];
+        case 28594:
+            return &kPages[31];
+        case 28595:
+            return &kPages[32];
+        case 28596:
+            return &kPages[33];
+        case 28597:
+            return &kPages[34];
+        case 28598:
+            return &kPages[35];
+        case 28599:
+            return &kPages[36];
+        case 28603:
+            return &kPages[37];
+        case 28605:
+            return &kPages[38];
     }
-    return low < std::size(kPages) && kPages[low].codePage == codePage ? &kPages[low] : nullptr;
+    return nullptr;
 }
 
 }  // namespace os::detail
