@@ -573,6 +573,9 @@ std::string SystemBytes(const char16_t* text, unsigned int codePage, char defaul
     }
     if (defaultChar == 0 && usedDefault) return {};
     out.resize(std::strlen(out.c_str()));
+    // Text of narrower characters than the bound leaves room unused: a large
+    // surplus is given back rather than held by the caller's string.
+    if (out.capacity() - out.size() > out.size() && out.capacity() > 4096) out.shrink_to_fit();
     return out;
 }
 
