@@ -37,8 +37,11 @@ GLIBC_SINGLE = [
     (28595, "ISO-8859-5"), (28596, "ISO-8859-6"), (28597, "ISO-8859-7"), (28598, "ISO-8859-8"),
     (28599, "ISO-8859-9"), (28603, "ISO-8859-13"), (28605, "ISO-8859-15"),
 ]
-# Table name, glibc charset, the code pages it serves.
-GLIBC_MULTI = [("EucJp", "EUC-JP", [20932, 51932]), ("EucKr", "EUC-KR", [51949])]
+# Table name, glibc charset, the code pages it serves, its lead bytes.
+GLIBC_MULTI = [
+    ("EucJp", "EUC-JP", [20932, 51932], [0x8E] + list(range(0xA1, 0xFF))),
+    ("EucKr", "EUC-KR", [51949], list(range(0xA1, 0xFF))),
+]
 
 # ---- glibc iconv through ctypes ----
 
@@ -346,8 +349,9 @@ PREFIX_BYTE = 0xFE   # the lead-of value of EUC-JP's 8F, which starts three byte
 NO_CODE = 0xFFFF     # the encoder's code of a unit the page lacks
 
 
-def build_multi(name, decode, encode, valid_trails, default_byte, default_unit):
-    """The C++ tables of one multi-byte page, and their size in bytes."""
+def build_multi(name, decode, encode, valid_trails, default_byte, default_unit, leads=()):
+    """The C++ tables of one multi-byte page, and their size in bytes. leads: lead bytes
+    besides those of the pairs (one shared empty block serves those without any)."""
     pairs = {}   # lead -> {trail: unit}
     triples = {}  # second byte -> {third: unit}
     single = [0] * 256
@@ -370,6 +374,12 @@ def build_multi(name, decode, encode, valid_trails, default_byte, default_unit):
     blocks = []
     for lead in sorted(pairs):
         blocks.append([pairs[lead].get(t, 0) for t in range(trail_lo, trail_hi + 1)])
+        lead_of[lead] = len(blocks)
+    for lead in sorted(set(leads) - set(pairs)):
+        if lead_of[lead] == 0:
+            sys.exit(f"{name}: byte {lead:02X} is both a character and a lead byte")
+        if len(blocks) == 0 or any(blocks[-1]):
+            blocks.append([0] * span)
         lead_of[lead] = len(blocks)
     third_of = [0] * 256
     for second in sorted(triples):
@@ -441,7 +451,7 @@ def gen_multi(data):
         "//\n",
         "// Do not edit; rerun the generator. Windows' own tables: "
         + ", ".join(map(str, WINDOWS_MULTI)) + ";\n",
-        "// from glibc iconv: " + ", ".join(f"{c} ({', '.join(map(str, cps))})" for _, c, cps in GLIBC_MULTI)
+        "// from glibc iconv: " + ", ".join(f"{c} ({', '.join(map(str, cps))})" for _, c, cps, _ in GLIBC_MULTI)
         + ".\n",
         "// Per page: the unit of each single byte; per byte 0 (a character), 255 (no\n",
         "// character), 254 (EUC-JP's 8F) or the block of its trail bytes; the trail\n",
@@ -462,10 +472,10 @@ def gen_multi(data):
         body.append(text)
         rows.append((cp, f"    {{{cp}, {fields}}},\n"))
         total += size
-    for name, charset, cps in GLIBC_MULTI:
+    for name, charset, cps, leads in GLIBC_MULTI:
         decode, encode = glibc_multi(charset)
         trails = set(range(0xA1, 0xFF))
-        text, fields, size = build_multi(name, decode, encode, trails, 0x3F, 0x3F)
+        text, fields, size = build_multi(name, decode, encode, trails, 0x3F, 0x3F, leads)
         body.append(text)
         for cp in cps:
             rows.append((cp, f"    {{{cp}, {fields}}},\n"))

@@ -240,16 +240,24 @@ TEST(CodePageTablesTest, GlibcSingleBytePagesMatchIconv) {
 }
 
 // Every one- and two-byte sequence (and EUC-JP's three-byte ones) that glibc
-// decodes to one unit decodes to that unit; every other starts with the
-// default; every unit encodes as glibc round-trips it, else to the default.
+// decodes to one unit decodes to that unit; any other is one default where a
+// lead byte has a trail byte of the page (A1..FE; after EUC-JP's 8E A1..DF),
+// else a default for the first byte and the rest by itself; every unit
+// encodes as glibc round-trips it, else to the default.
 TEST(CodePageTablesTest, GlibcMultiBytePagesMatchIconv) {
     const std::pair<std::uint32_t, const char*> pages[] = {
         {20932, "EUC-JP"}, {51932, "EUC-JP"}, {51949, "EUC-KR"}};
     for (const auto& page : pages) {
         const std::uint32_t cp = page.first;
+        const bool japanese = cp != 51949;
         SCOPED_TRACE(testing::Message() << "cp " << cp << " " << page.second);
         Iconv decoder("UTF-16LE", page.second), encoder(page.second, "UTF-16LE");
         ASSERT_TRUE(decoder.ok() && encoder.ok());
+        auto trail = [](int t) { return t >= 0xA1 && t <= 0xFE; };
+        auto lead = [&](int b, int t) {
+            if (japanese && b == 0x8E) return t >= 0xA1 && t <= 0xDF;
+            return b >= 0xA1 && b <= 0xFE && trail(t);
+        };
         // Whether glibc decodes the bytes to one unit.
         auto check = [&](const std::string& bytes) {
             const std::u16string ours = Decode(cp, bytes);
@@ -257,10 +265,17 @@ TEST(CodePageTablesTest, GlibcMultiBytePagesMatchIconv) {
                 EXPECT_EQ(Hex(ours), Hex(std::u16string(1, *u))) << Hex(bytes);
                 return true;
             }
-            // Unless a character alone starts it, an undecodable sequence starts with '?'.
-            if (bytes.size() == 1 || !GlibcUnit(decoder, bytes.substr(0, 1))) {
-                EXPECT_EQ(Hex(ours.substr(0, 1)), "003F") << Hex(bytes);
+            const int b = static_cast<unsigned char>(bytes[0]);
+            const int t = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : -1;
+            std::u16string expected = u"?";
+            if (bytes.size() == 3) {
+                if (!(trail(t) && trail(static_cast<unsigned char>(bytes[2]))))
+                    expected += Decode(cp, bytes.substr(1));
+            } else if (bytes.size() == 2 && !lead(b, t)) {
+                if (GlibcUnit(decoder, bytes.substr(0, 1))) return false;  // a character alone
+                expected += Decode(cp, bytes.substr(1));
             }
+            EXPECT_EQ(Hex(ours), Hex(expected)) << Hex(bytes);
             return false;
         };
         for (int b = 0; b < 256 && !HasFailure(); ++b) {
