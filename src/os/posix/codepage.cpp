@@ -385,7 +385,9 @@ int WideToMultiByte(uint32_t codePage, const char16_t* text, int count, char* ou
             size = EncodeByUnit(byteOf, text, end, out, cap, fallback, used);
         }
     } else if (const detail::MultiBytePage* mb = detail::FindMultiBytePage(cp)) {
-        size = detail::EncodeMultiByte(*mb, text, n, out, cap, fallback, used);
+        // The page's own default, as its table gives it, unless the caller gave one.
+        size = detail::EncodeMultiByte(*mb, text, n, out, cap,
+                                       defaultChar ? *defaultChar : mb->defaultByte, used);
     } else if (cp == kCpSymbol) {
         size = EncodeByUnit(SymbolByte, text, end, out, cap, fallback, used);
     } else if (cp == kCpAscii) {
