@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -174,7 +175,11 @@ void Register(const std::string& page, const std::string& column, const std::str
             state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * units));
         })
         ->MinTime(0.05)
-        ->Repetitions(5)
+        ->Repetitions(7)
+        // The best of the repetitions: a busy machine only ever adds time.
+        ->ComputeStatistics(
+            "best",
+            [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
         ->DisplayAggregatesOnly(true);
 }
 
@@ -229,15 +234,14 @@ bool RegisterAll() {
     return true;
 }
 
-// Keeps each benchmark's median rate for the table.
+// Keeps each benchmark's best time for the table.
 class CollectingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (run.error_occurred || rate == run.counters.end()) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_rates[run.run_name.function_name] = rate->second.value;
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best")
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -248,7 +252,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
         const char* columns[] = {"decode 1M", "encode 1M", "encode, half missing", "decode 7",
                                  "encode 7"};
         std::printf(
-            "\nxelt's time / ICU's (goals: 1M <= 1.0x, 7 units <= 1.5x, missing <= 2x "
+            "\nxelt's time / ICU's, best of 7 (goals: 1M <= 1.0x, 7 units <= 1.5x, missing <= 2x "
             "xelt's mapped)\n");
         std::printf("%-7s %10s %10s %10s %10s %10s %16s\n", "page", "decode 1M", "encode 1M",
                     "missing", "decode 7", "encode 7", "missing/mapped");
@@ -258,21 +262,21 @@ class CollectingReporter : public benchmark::ConsoleReporter {
         for (const std::string& page : pages) {
             std::printf("%-7s", page.c_str());
             for (const char* column : columns) {
-                const double ours = Rate(page + "/" + column + "/xelt");
-                const double icu = Rate(page + "/" + column + "/icu");
-                Cell(ours > 0 && icu > 0 ? icu / ours : 0, 10);
+                const double ours = Time(page + "/" + column + "/xelt");
+                const double icu = Time(page + "/" + column + "/icu");
+                Cell(ours > 0 && icu > 0 ? ours / icu : 0, 10);
             }
-            const double mapped = Rate(page + "/encode 1M/xelt");
-            const double missing = Rate(page + "/encode, half missing/xelt");
-            Cell(mapped > 0 && missing > 0 ? mapped / missing : 0, 16);
+            const double mapped = Time(page + "/encode 1M/xelt");
+            const double missing = Time(page + "/encode, half missing/xelt");
+            Cell(mapped > 0 && missing > 0 ? missing / mapped : 0, 16);
             std::printf("\n");
         }
     }
 
   private:
-    double Rate(const std::string& name) const {
-        const auto it = m_rates.find(name);
-        return it == m_rates.end() ? 0 : it->second;
+    double Time(const std::string& name) const {
+        const auto it = m_times.find(name);
+        return it == m_times.end() ? 0 : it->second;
     }
     static void Cell(double value, int width) {
         if (value > 0)
@@ -281,7 +285,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
             std::printf(" %*s", width, "-");
     }
 
-    std::map<std::string, double> m_rates;
+    std::map<std::string, double> m_times;
 };
 
 }  // namespace
