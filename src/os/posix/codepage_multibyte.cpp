@@ -125,15 +125,17 @@ inline size_t CodeLength(uint32_t code) {
 // Counts only without kWrite; with it, fails once more than cap bytes are due.
 // Units go eight at a time: straight through when all are ASCII, else through
 // the tables without a branch on what they map to, while there is room for
-// three bytes a unit; the rest one by one, with the room checked.
+// what eight can write; the rest one by one, with the room checked.
 template <bool kWrite, bool kThree>
 size_t Encode(const MultiBytePage& page, const char16_t* s, const char16_t* end, uint8_t* out,
               size_t cap, uint8_t defaultByte, bool& usedDefault) {
     const Codes codes(page);
     uint32_t lacked = 0;
     size_t k = 0;
-    // More than eight units left, so the unit after each of them can be read.
-    while (end - s > 8 && (!kWrite || cap - k >= 8 * 3 + 1)) {
+    // More than eight units left, so the unit after each of them can be read,
+    // and room for what eight write, spare bytes included.
+    constexpr size_t kRoom = kThree ? 8 * 3 : 8 * 2;
+    while (end - s > 8 && (!kWrite || cap - k >= kRoom)) {
         if (AsciiUnits<kWrite>(s, 8, kWrite ? out + k : nullptr) == 8) {
             s += 8;
             k += 8;
@@ -155,13 +157,17 @@ size_t Encode(const MultiBytePage& page, const char16_t* s, const char16_t* end,
         uint32_t u = *s++;
         uint32_t code = codes.Of(u, defaultByte, lacked);
         if (s < end && PairAt(u, *s)) ++s;
-        uint8_t bytes[3];
-        const size_t n = PutCode<kThree>(code, bytes);
-        if (kWrite) {
+        if (!kWrite) {
+            k += CodeLength<kThree>(code);
+        } else if (cap - k >= 3) {
+            k += PutCode<kThree>(code, out + k);  // spare bytes, if any, within the room
+        } else {
+            uint8_t bytes[3];
+            const size_t n = PutCode<kThree>(code, bytes);
             if (cap - k < n) return kFailed;
             for (size_t i = 0; i < n; ++i) out[k + i] = bytes[i];
+            k += n;
         }
-        k += n;
     }
     usedDefault = usedDefault || lacked != 0;
     return k;
