@@ -100,6 +100,12 @@ std::optional<WindowsPage> ReadWindowsPage(std::uint32_t cp) {
             page.defaultUnit = static_cast<char16_t>(std::stoi(c, nullptr, 16));
         }
     }
+    // A fact of the data that is plainly wrong, which the generator puts right:
+    // 9F E0 is the kanji U+6E38, not U+00FC.
+    if (cp == 932) {
+        page.decode[FromHex("9FE0")] = u'\u6E38';
+        page.encode[u'\u6E38'] = FromHex("9FE0");
+    }
     return page;
 }
 

@@ -115,6 +115,7 @@ TEST(CodePageTest, EncodesWithDefaultsAsWindows) {
         {932, u"\u0080\uF8F0\uF8F3", 0, "\x80\xA0\xFF", false},
         {932, u"\u0100", 0, "?", true},
         {932, u"\u00A5\u00A2", 0, "??", true},  // no one-way mappings
+        {932, u"\u6E38\u00FC", 0, "\x9F\xE0?", true},
         {936, u"\u4E2D\u20AC", 0, "\xD6\xD0\x80", false},
         {949, u"\uAC00", 0, "\xB0\xA1", false},
         {950, u"\u4E2D\u20AC", 0, "\xA4\xA4\xA3\xE1", false},
@@ -162,6 +163,7 @@ TEST(CodePageTest, DecodesAsWindows) {
         {932, "\x81 ", u"\u30FB "},      // a lead byte without its trail byte
         {932, "a\x81", u"a\u30FB"},
         {932, "\x80\xA0\xFD\xFF", u"\u0080\uF8F0\uF8F1\uF8F3"},
+        {932, "\x9F\xE0\x85\x40", u"\u6E38\u30FB"},
         {936, "\xD6\xD0\x80\xFF", u"\u4E2D\u20AC\uF8F5"},
         {949, "\xB0\xA1\x80\xFF", u"\uAC00\u0080\uF8F7"},
         {950, "\xA4\xA4\xA3\xE1", u"\u4E2D\u20AC"},
