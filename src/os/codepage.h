@@ -36,6 +36,13 @@ std::uint32_t CodePageOfCodeset(const char* codeset);
 int WideToMultiByte(std::uint32_t codePage, const char16_t* text, int count, char* out, int outCap,
                     const char* defaultChar, bool* usedDefault);
 
+// The most bytes one unit of text can take in the page, so that a buffer of
+// that many bytes a unit holds any text: 1 for single-byte pages, 2 for
+// double-byte pages, 3 for EUC-JP and UTF-8, 4 for GB18030, 5 for UTF-7
+// ("+AOk-" for one unit between direct characters); 0 for refused pages.
+//   (1252) => 1, (0 on a UTF-8 system) => 3, (932) => 2, (65000) => 5
+int MaxBytesPerUnit(std::uint32_t codePage);
+
 // Code-page bytes to wide text, same sizing contract in units. Ill-formed
 // input follows the page's rules (UTF-8: one U+FFFD per maximal ill-formed
 // subsequence; EF BF BE => U+FFFE). Single-byte pages map every byte (20127

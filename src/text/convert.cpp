@@ -521,6 +521,14 @@ std::string SingleBytes(const char16_t* text, std::size_t n, char16_t limit, cha
     std::string out;
     out.resize(n);
     char* o = out.data();
+    // The limit is one less than a power of two, so the units' OR is within
+    // it exactly when every unit is; both loops vectorise.
+    char16_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) any |= text[i];
+    if (any <= limit) {
+        for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<char>(text[i]);
+        return out;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t u = text[i];
         if (u <= limit)
@@ -542,13 +550,32 @@ std::string SystemBytes(const char16_t* text, unsigned int codePage, char defaul
         defaultPointer = nullptr;
         usedPointer = nullptr;
     }
-    const int size =
-        os::WideToMultiByte(codePage, text, -1, nullptr, 0, defaultPointer, usedPointer);
-    if (size <= 0) return {};
-    std::string out(static_cast<std::size_t>(size), '\0');
-    os::WideToMultiByte(codePage, text, -1, out.data(), size, defaultPointer, usedPointer);
+    // A buffer of the most bytes a unit can take holds any text, so the text
+    // is converted into one, and the size is asked for only where the page
+    // gives no such bound (it is refused): one pass instead of a sizing pass
+    // and a conversion.
+    const std::size_t n = xelt_StrLenW(text);
+    const int bound = os::MaxBytesPerUnit(codePage);
+    std::string out;
+    int written = 0;
+    if (bound > 0 && n < static_cast<std::size_t>(INT_MAX / bound - 1)) {
+        const int cap = bound * static_cast<int>(n) + 1;
+        out.resize(static_cast<std::size_t>(cap));
+        written = os::WideToMultiByte(codePage, text, static_cast<int>(n + 1), out.data(), cap,
+                                      defaultPointer, usedPointer);
+    }
+    if (written <= 0) {
+        const int size =
+            os::WideToMultiByte(codePage, text, -1, nullptr, 0, defaultPointer, usedPointer);
+        if (size <= 0) return {};
+        out.assign(static_cast<std::size_t>(size), '\0');
+        os::WideToMultiByte(codePage, text, -1, out.data(), size, defaultPointer, usedPointer);
+    }
     if (defaultChar == 0 && usedDefault) return {};
     out.resize(std::strlen(out.c_str()));
+    // Text of narrower characters than the bound leaves room unused: a large
+    // surplus is given back rather than held by the caller's string.
+    if (out.capacity() - out.size() > out.size() && out.capacity() > 4096) out.shrink_to_fit();
     return out;
 }
 
@@ -677,9 +704,15 @@ XELT_API std::u16string ToUCS2(const char* bytes, unsigned int codePage) {
         }
     }
     if (written > 0) {
-        // The text up to its first 0 unit: UTF-8 yields none before the terminator.
+        // The text up to its first 0 unit. Only US-ASCII (0x80, a unit a
+        // byte) and UTF-7 ("+AAA-") decode anything but the terminator to one.
         std::size_t len = static_cast<std::size_t>(written) - 1;
-        if (codePage != kUtf8CodePage) len = std::u16string_view(out.data(), len).find(u'\0');
+        if (codePage == kUsAsciiCodePage) {
+            if (const void* zero = std::memchr(bytes, 0x80, n))
+                len = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
+        } else if (codePage == kUtf7CodePage) {
+            len = std::u16string_view(out.data(), len).find(u'\0');
+        }
         out.resize(len == std::u16string_view::npos ? static_cast<std::size_t>(written) - 1 : len);
     } else {
         out.clear();

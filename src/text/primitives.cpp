@@ -1,5 +1,11 @@
 // Memory and string primitives, GDI character sets and code pages, and NextUTF16Char.
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "os/codepage.h"
 #include "xelt/text.h"
@@ -54,9 +60,23 @@ XELT_API void xelt_ZeroMemory(void* destination, size_t count) {
 
 XELT_API size_t xelt_StrLenA(const char* text) { return text ? std::strlen(text) : 0; }
 
-XELT_API size_t xelt_StrLenW(const xelt_wchar* text) {
+// Aligned 16-byte reads never cross a page, so reading past the terminator
+// is safe, though not to AddressSanitizer.
+XELT_API __attribute__((no_sanitize_address)) size_t xelt_StrLenW(const xelt_wchar* text) {
     if (text == nullptr) return 0;
     const xelt_wchar* end = text;
+#ifdef __SSE2__
+    if ((reinterpret_cast<std::uintptr_t>(end) & 1) == 0) {
+        for (; reinterpret_cast<std::uintptr_t>(end) & 15; ++end)
+            if (*end == 0) return static_cast<size_t>(end - text);
+        for (;; end += 8) {
+            __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(end));
+            auto zero =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())));
+            if (zero) return static_cast<size_t>(end - text) + std::countr_zero(zero) / 2;
+        }
+    }
+#endif
     while (*end) ++end;
     return static_cast<size_t>(end - text);
 }

@@ -114,6 +114,8 @@ TEST(CodePageTest, EncodesWithDefaultsAsWindows) {
         {932, u"\u3042\uFF66", 0, "\x82\xA0\xA6", false},
         {932, u"\u0080\uF8F0\uF8F3", 0, "\x80\xA0\xFF", false},
         {932, u"\u0100", 0, "?", true},
+        {932, u"\u00A5\u00A2", 0, "??", true},  // no one-way mappings
+        {932, u"\u6E38\u00FC", 0, "\x9F\xE0?", true},
         {936, u"\u4E2D\u20AC", 0, "\xD6\xD0\x80", false},
         {949, u"\uAC00", 0, "\xB0\xA1", false},
         {950, u"\u4E2D\u20AC", 0, "\xA4\xA4\xA3\xE1", false},
@@ -124,6 +126,12 @@ TEST(CodePageTest, EncodesWithDefaultsAsWindows) {
         {54936, u"\xD800", 0, "?", true},
         {20866, u"\u0430", 0, "\xC1", false},
         {28595, u"\u0416", 0, "\xB6", false},
+        {28593, u"\u00A5", 0, "\xA5", false},
+        {857, u"\u00D5", 0, "\xE5", false},  // held by another byte
+        {1253, u"\uF8F9\uF8FB", 0, "\xAA\xFF", false},
+        {1257, u"\uF8FC", 0, "\xA1", false},
+        {950, u"\u2550\u2554", 0, "\xF9\xF9\xF9\xDD", false},
+        {20932, u"\u4E02", 0, "\x8F\xB0\xA1", false},
         {10000, u"\u00E9", 0, "\x8E", false},
     };
     for (const Row& row : rows) {
@@ -145,7 +153,7 @@ TEST(CodePageTest, DecodesAsWindows) {
         {1252, "\x80\x81\x8D\x8F\x90\x9D\xE9", u"\u20AC\u0081\u008D\u008F\u0090\u009D\u00E9"},
         {1255, "\xE0\xC8", u"\u05D0\u05B8"},  // no composition
         {1258, "A\xCC", u"A\u0300"},
-        {874, "\xA1\xDB", u"\u0E01\u00DB"},
+        {874, "\xA1\xDB\xFF", u"\u0E01\uF8C1\uF8C8"},  // private use, as on Windows
         {437, "\x01\xB0\x7F", u"\u0001\u2591\u007F"},
         {866, "\x86\xFF", u"\u0416\u00A0"},
         {42, "\x01 A\xFF", u"\u0001\uF020\uF041\uF0FF"},
@@ -155,8 +163,9 @@ TEST(CodePageTest, DecodesAsWindows) {
         {932, "\x81 ", u"\u30FB "},      // a lead byte without its trail byte
         {932, "a\x81", u"a\u30FB"},
         {932, "\x80\xA0\xFD\xFF", u"\u0080\uF8F0\uF8F1\uF8F3"},
-        {936, "\xD6\xD0\x80\xFF", u"\u4E2D\u20AC?"},
-        {949, "\xB0\xA1\x80", u"\uAC00?"},
+        {932, "\x9F\xE0\x85\x40", u"\u6E38\u30FB"},
+        {936, "\xD6\xD0\x80\xFF", u"\u4E2D\u20AC\uF8F5"},
+        {949, "\xB0\xA1\x80\xFF", u"\uAC00\u0080\uF8F7"},
         {950, "\xA4\xA4\xA3\xE1", u"\u4E2D\u20AC"},
         {1361, "\x88\x61", u"\uAC00"},
         {20932, "\xA4\xA2\x8F\xB0\xA1", u"\u3042\u4E02"},
@@ -164,7 +173,13 @@ TEST(CodePageTest, DecodesAsWindows) {
         {54936, "\x94\x39\xFC\x36", u"\U0001F600"},
         {65000, "A+AOk-B", u"A\u00E9B"},
         {20866, "\xC1", u"\u0430"},
-        {28593, "\xA5", u"?"},
+        {28593, "\xA5", u"\u00A5"},  // undefined in ISO-8859-3: its own value
+        {1255, "\xCA\xD9", u"\u05BA\uF88D"},
+        {1361, "\x5C\xD4", u"\u005C\uF8EC"},
+        {950, "\xF9\xFE\xA2\xA4", u"\u2593\u2550"},  // A2 A4 one way
+        {857, "\xD5", u"\u00D5"},
+        {20932, "\x8F\xA1\xA1\x8E\xE0", u"???"},  // one invalid character; 8E takes A1..DF only
+        {51949, "\xA1\x41", u"?A"},
         {10000, "\x8E", u"\u00E9"},
     };
     for (const Row& row : rows) {
@@ -318,9 +333,11 @@ TEST(CodePageTest, Utf8EnginesMatchTheirReferences) {
 
 // Every byte of every own table decodes to a unit that encodes back to it.
 TEST(CodePageTest, SingleBytePagesRoundTripEveryByte) {
-    const std::uint32_t pages[] = {437,  737,  775,  850,  852,  855,  858,  860,
-                                   861,  862,  863,  865,  866,  869,  874,  1250,
-                                   1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    // Not 857 and 28598, where the values of some undefined bytes belong to other bytes.
+    const std::uint32_t pages[] = {
+        437,   737,   775,   850,   852,   855,   858,   860,   861,   862,   863,  865,   866,
+        869,   874,   1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258, 10000, 20866,
+        21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28599, 28603, 28605};
     for (std::uint32_t cp : pages) {
         SCOPED_TRACE(testing::Message() << "cp " << cp);
         std::string all;
@@ -344,6 +361,8 @@ TEST(CodePageTest, KeepsTheWindowsSizingContract) {
         {65001, u"a\u00E9\u4E2D", "a\xC3\xA9\xE4\xB8\xAD"},
         {1252, u"a\u00E9\u20AC", "a\xE9\x80"},
         {932, u"a\u3042", "a\x82\xA0"},
+        {20932, u"a\u4E02\u3042", "a\x8F\xB0\xA1\xA4\xA2"},
+        {28595, u"a\u0416", "a\xB6"},
         {42, u"\uF041\uF042", "AB"},
         {65000, u"A\u00E9", "A+AOk-"},  // the terminator follows the closed base64 run
     };
@@ -379,6 +398,96 @@ TEST(CodePageTest, KeepsTheWindowsSizingContract) {
         EXPECT_EQ(os::MultiByteToWide(row.cp, row.bytes.c_str(), -2, wbuf, 32), 0);
         EXPECT_EQ(os::MultiByteToWide(row.cp, nullptr, -1, wbuf, 32), 0);
     }
+}
+
+// Long texts of every kind of character a table page meets (ASCII runs,
+// one-, two- and three-byte characters, lacking ones, pairs, lone
+// surrogates) come out as the characters one at a time do, also across the
+// engines' eight-unit groups and into a buffer of exactly the size, and
+// nothing is written past it.
+TEST(CodePageTest, TablePagesEncodeLongTextsAsOneCharacterAtATime) {
+    struct Page {
+        std::uint32_t cp;
+        std::u16string pool;  // of the page, then some it lacks
+    };
+    const std::u16string lacking = u"\u0E01\u0100\xD800\xDC00\U0001F600";
+    const Page pages[] = {
+        {932, u"ab \u3042\u4E9C\uFF66\u00A5\uF8F0" + lacking},
+        {936, u"ab \u4E2D\u20AC\uF8F5\u00B7" + lacking},
+        {949, u"ab \uAC00\u4F3D\u0080\uF8F7" + lacking},
+        {950, u"ab \u4E2D\u2550\u2593" + lacking},
+        {1361, u"ab \uAC00\u3131\uF8EC" + lacking},
+        {20932, u"ab \u3042\u4E02\uFF66\u0080" + lacking},
+        {51949, u"ab \uAC00\u4F3D" + lacking},
+        {1252, u"ab \u00E9\u20AC\u0081" + lacking},
+        {28595, u"ab \u0416\u00A7" + lacking},
+        {857, u"ab \u00D5\u0131" + lacking},
+    };
+    std::mt19937 random(7);
+    for (const Page& page : pages) {
+        SCOPED_TRACE(testing::Message() << "cp " << page.cp);
+        // The pool's characters, a pair counted as one.
+        std::vector<std::u16string> chars;
+        for (size_t i = 0; i < page.pool.size(); ++i) {
+            bool pair = page.pool[i] >= 0xD800 && page.pool[i] <= 0xDBFF &&
+                        i + 1 < page.pool.size() && page.pool[i + 1] >= 0xDC00 &&
+                        page.pool[i + 1] <= 0xDFFF;
+            chars.push_back(page.pool.substr(i, pair ? 2 : 1));
+            if (pair) ++i;
+        }
+        std::vector<Encoded> alone;
+        for (const std::u16string& c : chars) alone.push_back(Encode(page.cp, c));
+        for (int round = 0; round < 200; ++round) {
+            const size_t length = round < 100 ? static_cast<size_t>(round) : 1000;
+            std::u16string text;
+            std::string expected;
+            bool used = false;
+            std::uniform_int_distribution<size_t> pick(0, chars.size() - 1), ascii(0, 3);
+            while (text.size() < length) {
+                // ASCII runs now and then, for the straight path.
+                size_t i = ascii(random) == 0 ? 0 : pick(random);
+                // A lone high surrogate must not take the low one that follows.
+                if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF &&
+                    chars[i][0] >= 0xDC00 && chars[i][0] <= 0xDFFF)
+                    continue;
+                text += chars[i];
+                expected += alone[i].bytes;
+                used = used || alone[i].used;
+            }
+            SCOPED_TRACE(testing::Message() << "length " << text.size());
+            const int n = static_cast<int>(text.size());
+            bool usedHere = false;
+            const int size =
+                os::WideToMultiByte(page.cp, text.data(), n, nullptr, 0, nullptr, &usedHere);
+            ASSERT_EQ(size, static_cast<int>(expected.size()));
+            EXPECT_EQ(usedHere, used);
+            std::string buf(expected.size() + 8, '\xA5');
+            if (size > 0) {
+                ASSERT_EQ(os::WideToMultiByte(page.cp, text.data(), n, buf.data(), size, nullptr,
+                                              &usedHere),
+                          size);
+            }
+            EXPECT_EQ(Hex(buf.substr(0, expected.size())), Hex(expected));
+            EXPECT_EQ(buf.substr(expected.size()), std::string(8, '\xA5'));
+            EXPECT_EQ(usedHere, used);
+            // One byte short fails (a capacity of 0 asks for the size).
+            if (size > 1) {
+                EXPECT_EQ(os::WideToMultiByte(page.cp, text.data(), n, buf.data(), size - 1,
+                                              nullptr, nullptr),
+                          0);
+            }
+        }
+    }
+}
+
+TEST(CodePageTest, GivesTheMostBytesAUnitCanTake) {
+    ScopedAnsi ansi(65001);
+    const std::pair<std::uint32_t, int> rows[] = {
+        {1252, 1}, {28595, 1}, {857, 1},   {42, 1},    {20127, 1}, {932, 2},
+        {936, 2},  {1361, 2},  {51949, 2}, {20932, 3}, {51932, 3}, {65001, 3},
+        {0, 3},    {54936, 4}, {65000, 5}, {1200, 0},  {12001, 0}, {4242, 0},
+    };
+    for (const auto& [cp, bytes] : rows) EXPECT_EQ(os::MaxBytesPerUnit(cp), bytes) << cp;
 }
 
 TEST(CodePageTest, RefusesByteOrderPagesAndUnknownPages) {

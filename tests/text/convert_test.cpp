@@ -348,6 +348,17 @@ TEST(ToMBCS, SystemCodePageEmptiesOrSubstitutesWhatItLacks) {
         {u"\x100", 1252, '#', "23"},
         {u"\x44F", 1251, 0, "FF"},
         {u"a", 4242, '?', ""},
+        // Three bytes a unit (EUC-JP's supplementary set), two, and one, in one pass.
+        {u"\x4E02\x4E02", 20932, 0, "8F B0 A1 8F B0 A1"},
+        {u"\x4E2D\x4E2D", 936, 0, "D6 D0 D6 D0"},
+        {u"\x4E2D\x100", 936, 0, ""},
+        {u"\x4E2D\x100", 936, '*', "D6 D0 2A"},
+        // UTF-7 at its most bytes a unit, and in a long run.
+        {u"a\xE9"
+         u"a\xE9",
+         65000, 0, "61 2B 41 4F 6B 2D 61 2B 41 4F 6B 2D"},
+        {u"\x4E2D\x4E2D\x4E2D", 65000, 0, "2B 54 69 31 4F 4C 55 34 74 2D"},
+        {u"\x20\x20\x80\x100", 20127, '?', "20 20 3F 3F"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(ToHex(std::u16string(row.text)) + " cp " + std::to_string(row.codePage));
@@ -378,6 +389,10 @@ TEST(ToUCS2, DecodesThroughTheSystemAndDropsOneLeadingMarkUnderUtf8) {
         {"E9", 65001, u"\xFFFD"},  // the system's replacement, not widening
         {"E9 80", 1252, u"\xE9\x20AC"},
         {"EF BB BF 41", 1252, u"\u00EF\u00BB\u00BFA"},
+        // The result ends at the first 0 unit, which these decode from other bytes.
+        {"41 80 42", 20127, u"A"},
+        {"41 2B 41 41 41 2D 42", 65000, u"A"},
+        {"82 A0 41", 932, u"\u3042A"},
         // Pages the system refuses: each byte widened.
         {"41 E9", 1200, u"A\xE9"},
         {"41 E9", 1201, u"A\xE9"},

@@ -30,6 +30,8 @@ using std::uint8_t;
 constexpr uint32_t kCpSymbol = 42;
 constexpr uint32_t kCpMacintosh = 10000;
 constexpr uint32_t kCpAscii = 20127;
+constexpr uint32_t kCpGb18030 = 54936;
+constexpr uint32_t kCpUtf7 = 65000;
 constexpr uint32_t kCpUtf8 = 65001;
 
 #ifdef XELT_TESTING
@@ -213,20 +215,6 @@ __m128i OwnByteLanes(__m128i v, bool latin1) {
     return _mm_andnot_si128(c1, byte);
 }
 
-// Narrows 32 units when all are their own byte; false otherwise.
-template <bool kWrite>
-bool OwnBytes32(const char16_t* s, bool latin1, uint8_t* out) {
-    auto load = [&](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)); };
-    __m128i a = load(0), b = load(8), c = load(16), d = load(24);
-    __m128i own = _mm_and_si128(_mm_and_si128(OwnByteLanes(a, latin1), OwnByteLanes(b, latin1)),
-                                _mm_and_si128(OwnByteLanes(c, latin1), OwnByteLanes(d, latin1)));
-    if (_mm_movemask_epi8(own) != 0xFFFF) return false;
-    if (kWrite) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_packus_epi16(c, d));
-    }
-    return true;
-}
 #endif
 
 // The number of units that start s[0..8) and are their own byte: ASCII, and
@@ -255,44 +243,49 @@ void NarrowUnits(const char16_t* s, size_t n, uint8_t* out) {
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(s[i]);
 }
 
+// Whether u is a high surrogate with a low one after it (s points past u).
+inline bool StartsPair(uint32_t u, const char16_t* s, const char16_t* end) {
+    return (u & 0xFC00) == 0xD800 && s < end && (*s & 0xFC00) == 0xDC00;
+}
+
 // A single-byte page's encoder. With kWrite out must hold a byte per unit;
-// without, it only counts.
+// without, it only counts. Units go eight at a time: straight through when
+// they are their own bytes, else through the tables without a branch on
+// what they map to, so that text with many characters the page lacks costs
+// what any other text does.
 template <bool kWrite>
 size_t EncodeSingleByte(const detail::SingleBytePage& page, const char16_t* s, const char16_t* end,
                         uint8_t* out, char defaultChar, bool& used) {
     const uint8_t* blockOf = page.blockOf;
     const uint8_t(*blocks)[256] = page.blocks;
     const bool latin1 = page.latin1Upper;
-    bool lacked = false;
+    const auto fallback = static_cast<uint8_t>(defaultChar);
+    uint32_t lacked = 0;
     size_t k = 0;
     while (s < end) {
-#ifdef __SSE2__
-        if (end - s >= 32 && OwnBytes32<kWrite>(s, latin1, kWrite ? out + k : nullptr)) {
-            s += 32;
-            k += 32;
-            continue;
-        }
-#endif
+        const char16_t* stop = end;
         if (end - s >= 8) {
-            size_t n = OwnBytePrefix8(s, latin1);
-            if (kWrite) NarrowUnits(s, n, out + k);
-            s += n;
-            k += n;
-            if (n == 8) continue;
+            if (OwnBytePrefix8(s, latin1) == 8) {
+                if (kWrite) NarrowUnits(s, 8, out + k);
+                s += 8;
+                k += 8;
+                continue;
+            }
+            stop = s + 8;
         }
-        uint32_t u = *s;
-        uint8_t b = blocks[blockOf[u >> 8]][u & 0xFF];
-        if (b != 0 || u == 0) {
-            ++s;
-        } else {
-            lacked = true;
-            b = static_cast<uint8_t>(defaultChar);
-            s += detail::LackingUnits(s, end);
+        while (s < stop) {
+            uint32_t u = *s++;
+            uint32_t b = blocks[blockOf[u >> 8]][u & 0xFF];
+            // Arithmetic, not branches: lacking characters come at random.
+            uint32_t lacking = static_cast<uint32_t>(b == 0) & static_cast<uint32_t>(u != 0);
+            lacked |= lacking;
+            if (kWrite) out[k] = static_cast<uint8_t>(b | (fallback & (0u - lacking)));
+            ++k;
+            // No page holds a surrogate; a pair takes one default.
+            if (StartsPair(u, s, end)) ++s;
         }
-        if (kWrite) out[k] = b;
-        ++k;
     }
-    used = used || lacked;
+    used = used || lacked != 0;
     return k;
 }
 
@@ -395,6 +388,10 @@ int WideToMultiByte(uint32_t codePage, const char16_t* text, int count, char* ou
             };
             size = EncodeByUnit(byteOf, text, end, out, cap, fallback, used);
         }
+    } else if (const detail::MultiBytePage* mb = detail::FindMultiBytePage(cp)) {
+        // The page's own default, as its table gives it, unless the caller gave one.
+        size = detail::EncodeMultiByte(*mb, text, n, out, cap,
+                                       defaultChar ? *defaultChar : mb->defaultByte, used);
     } else if (cp == kCpSymbol) {
         size = EncodeByUnit(SymbolByte, text, end, out, cap, fallback, used);
     } else if (cp == kCpAscii) {
@@ -405,6 +402,16 @@ int WideToMultiByte(uint32_t codePage, const char16_t* text, int count, char* ou
     }
     if (usedDefault) *usedDefault = used;
     return ToResult(size);
+}
+
+int MaxBytesPerUnit(uint32_t codePage) {
+    uint32_t cp = Resolve(codePage);
+    if (IsRefused(cp)) return 0;
+    if (cp == kCpUtf8) return 3;  // a pair takes four bytes, two a unit
+    if (cp == kCpSymbol || cp == kCpAscii || detail::FindSingleBytePage(cp)) return 1;
+    if (const detail::MultiBytePage* mb = detail::FindMultiBytePage(cp)) return mb->thirdOf ? 3 : 2;
+    if (cp == kCpGb18030) return 4;
+    return cp == kCpUtf7 ? 5 : 0;
 }
 
 int MultiByteToWide(uint32_t codePage, const char* bytes, int count, char16_t* out, int outCap) {
@@ -418,13 +425,24 @@ int MultiByteToWide(uint32_t codePage, const char* bytes, int count, char16_t* o
 
     if (cp == kCpUtf8) return ToResult(detail::DecodeUtf8(bytes, n, out, cap));
     const detail::SingleBytePage* page = detail::FindSingleBytePage(cp);
+    if (!page)
+        if (const detail::MultiBytePage* mb = detail::FindMultiBytePage(cp))
+            return ToResult(detail::DecodeMultiByte(*mb, bytes, n, out, cap));
     if (!page && cp != kCpSymbol && cp != kCpAscii)
         return ToResult(detail::DecodeIconv(cp, bytes, n, out, cap));
     // Every byte is a character of its own.
     if (!out) return ToResult(n);
     if (cap < n) return 0;
     if (page) {
-        for (size_t i = 0; i < n; ++i) out[i] = page->toWide[p[i]];
+        const char16_t* toWide = page->toWide;
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            out[i] = toWide[p[i]];
+            out[i + 1] = toWide[p[i + 1]];
+            out[i + 2] = toWide[p[i + 2]];
+            out[i + 3] = toWide[p[i + 3]];
+        }
+        for (; i < n; ++i) out[i] = toWide[p[i]];
     } else if (cp == kCpSymbol) {
         for (size_t i = 0; i < n; ++i)
             out[i] = static_cast<char16_t>(p[i] < 0x20 ? p[i] : 0xF000 | p[i]);

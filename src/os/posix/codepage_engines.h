@@ -19,7 +19,7 @@ inline constexpr std::size_t kFailed = SIZE_MAX;
 std::size_t EncodeUtf8(const char16_t* text, std::size_t n, char* out, std::size_t cap);
 std::size_t DecodeUtf8(const char* bytes, std::size_t n, char16_t* out, std::size_t cap);
 
-// The pages glibc's iconv converts. A character the page lacks becomes
+// The pages glibc's iconv converts (GB18030, UTF-7). A character the page lacks becomes
 // defaultChar and sets usedDefault, but for UTF-7, which takes no default.
 std::size_t EncodeIconv(std::uint32_t codePage, const char16_t* text, std::size_t n, char* out,
                         std::size_t cap, char defaultChar, bool& usedDefault);
@@ -44,5 +44,38 @@ struct SingleBytePage {
 
 // The page's tables, or null when it has none.
 const SingleBytePage* FindSingleBytePage(std::uint32_t codePage);
+
+// A multi-byte page with generated tables.
+struct MultiBytePage {
+    std::uint32_t codePage;
+    const char16_t* single;          // 256: the unit of each byte that is a character alone
+    const std::uint8_t* leadOf;      // 256: 0 a character alone, kNoCharacter, kThreeBytes, else
+                                     // the 1-based block of the pairs it leads
+    const std::uint8_t* thirdOf;     // EUC-JP: after 8F, second byte => block of the third
+    const std::uint8_t* validTrail;  // 256: 1 where an unmapped pair is still one character
+    const char16_t* pairs;           // [block - 1][trail - trailLow]; 0 => no character
+    std::uint8_t trailLow;
+    std::uint16_t trailSpan;
+    const std::uint8_t* encodeBlockOf;  // 256: unit >> 8 => block of encode
+    const char16_t* encode;  // [block][unit & 0xFF] => code, the bytes first byte lowest:
+                             // below 0x100 one byte, else two; with thirdOf, a code whose
+                             // top bit is clear is 8F, low byte, high byte | 0x80;
+                             // kNoCode: not in the page
+    char defaultByte;
+    char16_t defaultUnit;
+
+    static constexpr std::uint8_t kNoCharacter = 0xFF;
+    static constexpr std::uint8_t kThreeBytes = 0xFE;
+    static constexpr char16_t kNoCode = 0xFFFF;
+};
+
+// The page's tables, or null when it has none.
+const MultiBytePage* FindMultiBytePage(std::uint32_t codePage);
+
+// The multi-byte engine. Counts only when out is null; kFailed when cap is too small.
+std::size_t EncodeMultiByte(const MultiBytePage& page, const char16_t* text, std::size_t n,
+                            char* out, std::size_t cap, char defaultChar, bool& usedDefault);
+std::size_t DecodeMultiByte(const MultiBytePage& page, const char* bytes, std::size_t n,
+                            char16_t* out, std::size_t cap);
 
 }  // namespace os::detail

@@ -1,4 +1,4 @@
-// The code-page service's pages that glibc iconv converts: DBCS, ISO-8859, KOI8, Mac, UTF-7.
+// The code-page service's pages that glibc iconv converts: GB18030 and UTF-7.
 #include <iconv.h>
 
 #include <bit>
@@ -40,16 +40,8 @@ class Output {
 };
 
 enum class Shape : uint8_t {
-    kSingle,    // one byte per character
-    kShiftJis,  // 932
-    kGbk,       // 936
-    kUhc,       // 949
-    kBig5,      // 950
-    kJohab,     // 1361
-    kEucJp,     // 20932, 51932
-    kEucKr,     // 51949
-    kGb18030,   // 54936
-    kUtf7,      // 65000, the one with a shift state
+    kGb18030,  // 54936
+    kUtf7,     // 65000, the one with a shift state
 };
 
 struct IconvPage {
@@ -59,29 +51,6 @@ struct IconvPage {
 };
 
 constexpr IconvPage kIconvPages[] = {
-    {857, "IBM857", Shape::kSingle},
-    {932, "WINDOWS-31J", Shape::kShiftJis},
-    {936, "CP936", Shape::kGbk},
-    {949, "CP949", Shape::kUhc},
-    {950, "CP950", Shape::kBig5},
-    {1361, "JOHAB", Shape::kJohab},
-    {10000, "MACINTOSH", Shape::kSingle},
-    {20866, "KOI8-R", Shape::kSingle},
-    {20932, "EUC-JP", Shape::kEucJp},
-    {21866, "KOI8-U", Shape::kSingle},
-    {28591, "ISO-8859-1", Shape::kSingle},
-    {28592, "ISO-8859-2", Shape::kSingle},
-    {28593, "ISO-8859-3", Shape::kSingle},
-    {28594, "ISO-8859-4", Shape::kSingle},
-    {28595, "ISO-8859-5", Shape::kSingle},
-    {28596, "ISO-8859-6", Shape::kSingle},
-    {28597, "ISO-8859-7", Shape::kSingle},
-    {28598, "ISO-8859-8", Shape::kSingle},
-    {28599, "ISO-8859-9", Shape::kSingle},
-    {28603, "ISO-8859-13", Shape::kSingle},
-    {28605, "ISO-8859-15", Shape::kSingle},
-    {51932, "EUC-JP", Shape::kEucJp},
-    {51949, "EUC-KR", Shape::kEucKr},
     {54936, "GB18030", Shape::kGb18030},
     {65000, "UTF-7", Shape::kUtf7},
 };
@@ -92,70 +61,15 @@ const IconvPage* FindIconvPage(uint32_t codePage) {
     return nullptr;
 }
 
-// Single bytes Windows maps in 932 and glibc's WINDOWS-31J refuses.
-struct ExtraByte {
-    uint8_t byte;
-    char16_t unit;
-};
-constexpr ExtraByte k932Extras[] = {
-    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
-
-int ExtraByteOf(const IconvPage& page, char16_t u) {
-    if (page.shape == Shape::kShiftJis)
-        for (const ExtraByte& e : k932Extras)
-            if (e.unit == u) return e.byte;
-    return -1;
-}
-
-int ExtraUnitOf(const IconvPage& page, uint8_t b) {
-    if (page.shape == Shape::kShiftJis)
-        for (const ExtraByte& e : k932Extras)
-            if (e.byte == b) return e.unit;
-    return -1;
-}
-
 bool InRange(uint8_t b, uint8_t lo, uint8_t hi) { return b >= lo && b <= hi; }
 
 // How many bytes an invalid sequence at p takes: a lead byte with a byte
 // that may follow it is one unmapped character; anything else is one byte.
 size_t InvalidLength(Shape shape, const uint8_t* p, size_t left) {
-    uint8_t b = p[0];
-    uint8_t t = left > 1 ? p[1] : 0;
-    bool two = false;
-    switch (shape) {
-        case Shape::kShiftJis:
-            two = (InRange(b, 0x81, 0x9F) || InRange(b, 0xE0, 0xFC)) &&
-                  (InRange(t, 0x40, 0x7E) || InRange(t, 0x80, 0xFC));
-            break;
-        case Shape::kGbk:
-        case Shape::kGb18030:
-            two = InRange(b, 0x81, 0xFE) && (InRange(t, 0x40, 0x7E) || InRange(t, 0x80, 0xFE));
-            break;
-        case Shape::kUhc:
-            two = InRange(b, 0x81, 0xFE) &&
-                  (InRange(t, 0x41, 0x5A) || InRange(t, 0x61, 0x7A) || InRange(t, 0x81, 0xFE));
-            break;
-        case Shape::kBig5:
-            two = InRange(b, 0x81, 0xFE) && (InRange(t, 0x40, 0x7E) || InRange(t, 0xA1, 0xFE));
-            break;
-        case Shape::kJohab:
-            two = (InRange(b, 0x84, 0xD3) || InRange(b, 0xD8, 0xDE) || InRange(b, 0xE0, 0xF9)) &&
-                  (InRange(t, 0x31, 0x7E) || InRange(t, 0x81, 0xFE));
-            break;
-        case Shape::kEucJp:
-            if (b == 0x8F && left > 2 && InRange(t, 0xA1, 0xFE) && InRange(p[2], 0xA1, 0xFE))
-                return 3;
-            two = (b == 0x8E && InRange(t, 0xA1, 0xDF)) ||
-                  (InRange(b, 0xA1, 0xFE) && InRange(t, 0xA1, 0xFE));
-            break;
-        case Shape::kEucKr:
-            two = InRange(b, 0xA1, 0xFE) && InRange(t, 0xA1, 0xFE);
-            break;
-        case Shape::kSingle:
-        case Shape::kUtf7:
-            break;
-    }
-    return two && left > 1 ? 2 : 1;
+    if (shape != Shape::kGb18030 || left < 2) return 1;
+    uint8_t t = p[1];
+    bool two = InRange(p[0], 0x81, 0xFE) && (InRange(t, 0x40, 0x7E) || InRange(t, 0x80, 0xFE));
+    return two ? 2 : 1;
 }
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
@@ -241,8 +155,6 @@ size_t EncodeIconv(uint32_t codePage, const char16_t* text, size_t n, char* out,
     const bool utf7 = page->shape == Shape::kUtf7;
     auto onInvalid = [&](const char* at, size_t) -> size_t {
         auto u = reinterpret_cast<const char16_t*>(at);
-        int extra = ExtraByteOf(*page, *u);
-        if (extra >= 0) return sink.Put(static_cast<char>(extra)) ? 2 : kFailed;
         // UTF-7 takes no default: what it cannot write is replaced silently.
         usedDefault = usedDefault || !utf7;
         if (!sink.Put(defaultChar)) return kFailed;
@@ -274,16 +186,10 @@ size_t DecodeIconv(uint32_t codePage, const char* bytes, size_t n, char16_t* out
     bool ok = RunIconv(cd.get(), bytes, n, sink, page->shape == Shape::kUtf7,
                        [&](const char* at, size_t left) -> size_t {
                            auto p = reinterpret_cast<const uint8_t*>(at);
-                           int extra = ExtraUnitOf(*page, *p);
-                           char16_t u;
-                           if (extra >= 0)
-                               u = static_cast<char16_t>(extra);
-                           else if (page->shape == Shape::kUtf7)
-                               u = *p;  // a byte UTF-7 cannot hold passes as its own value
-                           else
-                               u = page->shape == Shape::kShiftJis ? u'\u30FB' : u'?';
+                           // A byte UTF-7 cannot hold passes as its own value.
+                           char16_t u = page->shape == Shape::kUtf7 ? *p : u'?';
                            if (!sink.Put(u)) return kFailed;
-                           return extra >= 0 ? 1 : InvalidLength(page->shape, p, left);
+                           return InvalidLength(page->shape, p, left);
                        });
     return ok ? sink.Size() : kFailed;
 }
