@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -33,5 +35,44 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes);
 
 // The running executable's path, or empty when it cannot be read.
 std::u16string ExecutablePath();
+// The process's current working folder, or empty when it cannot be read
+// (for instance once it has been deleted).
+std::u16string CurrentDirectory();
+
+// ---- Files and folders ----
+// Read-only means the owner has no write permission. The layer refuses to
+// delete a read-only file or copy onto one itself, since root ignores modes.
+
+struct FileAttributes {
+    bool folder = false;    // links followed
+    bool readOnly = false;  // of the link's target
+    bool hidden = false;    // the name starts with "."
+    bool link = false;      // a symbolic link, whatever it points at
+};
+// False when nothing is at the path. A dangling link reads as a file.
+bool GetFileAttributes(std::u16string_view path, FileAttributes& attributes);
+// Creates the folder and its missing parents; true when no error was reported.
+bool CreateDirectories(std::u16string_view path);
+// The names of a folder's entries ("." and ".." left out) in the order the
+// system lists them; false when it cannot be opened or listed to the end.
+bool ListFolder(std::u16string_view folder, std::vector<std::u16string>& names);
+// Removes a file, a link (never its target) or an empty folder; true when
+// something was removed.
+bool RemovePath(std::u16string_view path);
+// Unlinks a file unless it is read-only (a link is never read-only).
+bool DeleteFile(std::u16string_view path);
+// Copies a regular file (following links) with its mode and modification
+// time. Refused when the destination exists and failIfExists is set, when it
+// is read-only, and when it is a folder.
+bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists);
+// The size in bytes, links followed; -1 when it cannot be read.
+std::int64_t FileSize(std::u16string_view path);
+// Clears every write bit, or gives the owner write permission back.
+bool SetReadOnly(std::u16string_view path, bool readOnly);
+// Writes the bytes to a new or emptied file ("wb"), or at its end ("ab+");
+// false when it cannot be opened, written or closed.
+bool WriteFile(std::u16string_view path, std::string_view bytes, bool append);
+// Opens a file buffer on a library path; nothing denies sharing on Linux.
+bool OpenFilebuf(std::filebuf& buffer, std::u16string_view path, std::ios::openmode mode);
 
 }  // namespace os

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace os::testing {
 
@@ -37,5 +38,16 @@ void SetDebugSink(DebugSink sink);
 void RecordLoadStep(char step);
 std::string LoadSteps();
 void SetLoadStepFd(int fd);
+
+// Replaces the text measurer of path compaction (one pixel per unit); an
+// empty function restores it.
+using TextMeasurer = std::function<unsigned(void* deviceContext, std::u16string_view text)>;
+void SetTextMeasurer(TextMeasurer measurer);
+
+// Replaces what a known folder reports (os/known_folders.h): the text is
+// handed out as it stands, an empty one standing for a folder the system
+// cannot give. Null restores the system's folder.
+enum class KnownFolder { kFonts, kLocalAppData, kCommonAppData };
+void SetKnownFolderOverride(KnownFolder which, const std::u16string* folder);
 
 }  // namespace os::testing

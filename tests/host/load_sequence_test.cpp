@@ -10,8 +10,9 @@
 namespace {
 
 // 'H' the start-up hook, 'a'/'A' the language-tag tables made and destroyed,
-// 'e'/'E' the tracer opened and closed, 'f'/'F' the conversion path made and
-// freed, 'h' the hook's last call.
+// 'c'/'C' the settings object's pointer made and its object deleted, 'e'/'E'
+// the tracer opened and closed, 'f'/'F' the conversion path made and freed,
+// 'h' the hook's last call.
 TEST(LoadSequence, HookFirstThenStepsAndReverseAtUnloadWithASecondLoadRunningNothing) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -22,9 +23,9 @@ TEST(LoadSequence, HookFirstThenStepsAndReverseAtUnloadWithASecondLoadRunningNot
         auto steps = reinterpret_cast<const char* (*)()>(dlsym(lib, "xelt_testing_LoadSteps"));
         auto setFd = reinterpret_cast<void (*)(int)>(dlsym(lib, "xelt_testing_SetLoadStepFd"));
         if (!steps || !setFd) return 2;
-        if (std::string(steps()) != "Haef") return 3;
+        if (std::string(steps()) != "Hacef") return 3;
         void* again = dlopen(XELT_TESTING_SO_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (again != lib || std::string(steps()) != "Haef") return 4;
+        if (again != lib || std::string(steps()) != "Hacef") return 4;
         setFd(fds[1]);
         dlclose(again);
         dlclose(lib);
@@ -36,7 +37,7 @@ TEST(LoadSequence, HookFirstThenStepsAndReverseAtUnloadWithASecondLoadRunningNot
     close(fds[0]);
     EXPECT_EQ(rc, 0);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "HaefFEAh");
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "HacefFECAh");
 }
 
 }  // namespace

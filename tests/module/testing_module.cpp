@@ -17,3 +17,15 @@ __attribute__((visibility("default"))) void xelt_testing_SetLoadStepFd(int fd) {
     os::testing::SetLoadStepFd(fd);
 }
 }
+
+#include "platform/paths.h"
+
+extern "C" {
+
+// The library's own file path as the library reads it, 0-terminated.
+__attribute__((visibility("default"))) const char16_t* xelt_testing_LibraryPath() {
+    static thread_local std::u16string path;
+    path = GetLibraryPath();
+    return path.c_str();
+}
+}

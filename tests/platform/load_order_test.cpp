@@ -23,7 +23,6 @@ struct Probe {
     }
 };
 XELT_LOAD_STEP(kLoadStepTranslation) Probe<'b', 'B'> g_probeB;
-XELT_LOAD_STEP(kLoadStepGlobals) Probe<'c', 'C'> g_probeC;
 XELT_LOAD_STEP(kLoadStepCleaner) Probe<'d', 'D'> g_probeD;
 
 struct LocalStatic {

@@ -1,11 +1,14 @@
 // File-system services and the native path codec on POSIX.
 #include "os/fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 
 #include "os/utf8.h"
 
@@ -148,6 +151,156 @@ std::u16string ExecutablePath() {
         lstat(target.c_str(), &st) != 0)
         target.resize(target.size() - kDeleted.size());
     return FromNative(target);
+}
+
+std::u16string CurrentDirectory() {
+    std::string buf(256, '\0');
+    for (;;) {
+        if (getcwd(buf.data(), buf.size())) {
+            buf.resize(std::char_traits<char>::length(buf.c_str()));
+            break;
+        }
+        if (errno != ERANGE) return {};
+        buf.resize(buf.size() * 2);
+    }
+    // Linux marks a folder that no longer exists; Windows fails then.
+    if (buf.empty() || buf[0] != '/') return {};
+    return FromNative(buf);
+}
+
+}  // namespace os
+
+namespace os {
+
+namespace {
+
+// The last name of a native path ("/a/b/" => "b").
+std::string_view LastName(std::string_view native) {
+    while (native.size() > 1 && native.back() == '/') native.remove_suffix(1);
+    const std::size_t slash = native.rfind('/');
+    return slash == std::string_view::npos ? native : native.substr(slash + 1);
+}
+
+bool IsHiddenName(std::string_view name) {
+    return !name.empty() && name[0] == '.' && name != "." && name != "..";
+}
+
+bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+}  // namespace
+
+bool GetFileAttributes(std::u16string_view path, FileAttributes& attributes) {
+    const std::string native = ToNative(path);
+    struct stat st {};
+    if (native.empty() || lstat(native.c_str(), &st) != 0) return false;
+    attributes = {};
+    attributes.hidden = IsHiddenName(LastName(native));
+    if (S_ISLNK(st.st_mode)) {
+        attributes.link = true;
+        struct stat target {};
+        if (stat(native.c_str(), &target) != 0) return true;  // dangling: a file
+        st = target;
+    }
+    attributes.folder = S_ISDIR(st.st_mode);
+    attributes.readOnly = ReadOnlyMode(st.st_mode);
+    return true;
+}
+
+bool CreateDirectories(std::u16string_view path) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(ToNative(path)), ec);
+    return !ec;
+}
+
+bool ListFolder(std::u16string_view folder, std::vector<std::u16string>& names) {
+    names.clear();
+    const std::string native = ToNative(folder);
+    DIR* dir = opendir(native.empty() ? "" : native.c_str());
+    if (!dir) return false;
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            ok = errno == 0;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        names.push_back(FromNative(name));
+    }
+    closedir(dir);
+    if (!ok) names.clear();
+    return ok;
+}
+
+bool RemovePath(std::u16string_view path) {
+    const std::string native = ToNative(path);
+    if (native.empty()) return false;
+    struct stat st {};
+    if (lstat(native.c_str(), &st) != 0) return false;
+    // Never through a link: a link is unlinked, a folder only when empty.
+    return (S_ISDIR(st.st_mode) ? rmdir(native.c_str()) : unlink(native.c_str())) == 0;
+}
+
+bool DeleteFile(std::u16string_view path) {
+    const std::string native = ToNative(path);
+    struct stat st {};
+    if (native.empty() || lstat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (!S_ISLNK(st.st_mode) && ReadOnlyMode(st.st_mode)) return false;
+    return unlink(native.c_str()) == 0;
+}
+
+bool CopyFile(std::u16string_view source, std::u16string_view destination, bool failIfExists) {
+    const std::string from = ToNative(source);
+    const std::string to = ToNative(destination);
+    struct stat src {};
+    if (from.empty() || to.empty() || stat(from.c_str(), &src) != 0 || S_ISDIR(src.st_mode))
+        return false;
+    struct stat dst {};
+    if (stat(to.c_str(), &dst) == 0) {
+        if (failIfExists || S_ISDIR(dst.st_mode) || ReadOnlyMode(dst.st_mode)) return false;
+    }
+    std::error_code ec;
+    const auto options = failIfExists ? std::filesystem::copy_options::none
+                                      : std::filesystem::copy_options::overwrite_existing;
+    if (!std::filesystem::copy_file(from, to, options, ec) || ec) return false;
+    // The copy keeps the source's modification time, as Windows' copy does.
+    const timespec times[2] = {{0, UTIME_OMIT}, src.st_mtim};
+    utimensat(AT_FDCWD, to.c_str(), times, 0);
+    return true;
+}
+
+std::int64_t FileSize(std::u16string_view path) {
+    const std::string native = ToNative(path);
+    struct stat st {};
+    if (native.empty() || stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+bool SetReadOnly(std::u16string_view path, bool readOnly) {
+    const std::string native = ToNative(path);
+    struct stat st {};
+    if (native.empty() || stat(native.c_str(), &st) != 0) return false;
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t changed = readOnly ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+    return chmod(native.c_str(), changed) == 0;
+}
+
+bool WriteFile(std::u16string_view path, std::string_view bytes, bool append) {
+    const std::string native = ToNative(path);
+    if (native.empty()) return false;
+    std::FILE* file = std::fopen(native.c_str(), append ? "ab+e" : "wbe");
+    if (!file) return false;
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+bool OpenFilebuf(std::filebuf& buffer, std::u16string_view path, std::ios::openmode mode) {
+    const std::string native = ToNative(path);
+    return !native.empty() && buffer.open(native.c_str(), mode) != nullptr;
 }
 
 }  // namespace os

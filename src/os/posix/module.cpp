@@ -5,6 +5,9 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <string>
+#include <string_view>
+
 #include "os/fs.h"
 
 namespace os {
@@ -13,6 +16,27 @@ namespace {
 // Constant-initialised: written by the start-up hook before any constructor runs.
 HMODULE g_library = nullptr;
 char g_libraryPath[4096];
+
+// "/w/./a/../b" => "/w/b": the loader hands back a relative name as it was
+// given, where Windows reports the full path it resolved.
+std::string Lexical(const std::string& absolute) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < absolute.size()) {
+        std::size_t end = absolute.find('/', i);
+        if (end == std::string::npos) end = absolute.size();
+        const std::string_view element(absolute.data() + i, end - i);
+        if (element == "..") {
+            std::size_t cut = out.rfind('/');
+            out.resize(cut == std::string::npos ? 0 : cut);
+        } else if (!element.empty() && element != ".") {
+            out += '/';
+            out += element;
+        }
+        i = end + 1;
+    }
+    return out.empty() ? "/" : out;
+}
 }  // namespace
 
 HMODULE ModuleOf(const void* address) {
@@ -31,12 +55,11 @@ HMODULE detail::OnLibraryLoad(const void* anchor) {
     g_library = map;
     // The main program has an empty name; its path is read from /proc when asked.
     const char* name = map && map->l_name ? map->l_name : "";
-    std::string path;
+    std::string path = name;
     if (name[0] != '\0' && name[0] != '/') {
         char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/";
+        if (getcwd(cwd, sizeof cwd)) path = Lexical(std::string(cwd) + "/" + name);
     }
-    path += name;
     if (path.size() < sizeof g_libraryPath) path.copy(g_libraryPath, path.size());
     return g_library;
 }

@@ -10,9 +10,23 @@ namespace {
 
 // One locale for the process, so the answer does not follow the host's setlocale: under "C"
 // glibc knows no letter beyond ASCII.
+locale_t g_utf8CType = static_cast<locale_t>(0);
+
+// Frees the locale when the library is unloaded; a later call falls back to ASCII.
+struct Utf8CTypeOwner {
+    Utf8CTypeOwner() {
+        g_utf8CType = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    }
+    ~Utf8CTypeOwner() {
+        const locale_t loc = g_utf8CType;
+        g_utf8CType = static_cast<locale_t>(0);
+        if (loc != static_cast<locale_t>(0)) freelocale(loc);
+    }
+};
+
 locale_t Utf8CType() {
-    static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return loc;
+    static const Utf8CTypeOwner owner;
+    return g_utf8CType;
 }
 
 }  // namespace
