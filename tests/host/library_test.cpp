@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -68,64 +69,13 @@ TEST(Exports, OnlyTheInterfaceIsExported) {
     EXPECT_GT(count, 0);
     void* lib = dlopen(XELT_SO_PATH, RTLD_NOW);
     ASSERT_NE(lib, nullptr);
-    for (const char* name : {"xelt_Version_GetVersionMajor",
-                             "xelt_Version_GetVersionMinor",
-                             "xelt_Version_GetBuildMajor",
-                             "xelt_Version_GetBuildMinor",
-                             "xelt_OutputDebugStringA",
-                             "xelt_OutputDebugStringW",
-                             "xelt_GetTracerMemBlock",
-                             "xelt_GetLanguageFromName",
-                             "xelt_GetNameFromLanguage",
-                             "xelt_GetSystemLanguage",
-                             "_ZN13CTorvidLocale15GetLanguageInfoEi",
-                             "_ZN13CTorvidLocale16FindLanguageInfoERKNSt7__cxx1112basic_stringIDsSt11char_traitsIDsESaIDsEEE",
-                             "_ZN13CTorvidLocale24GetLanguageCanonicalNameB5cxx11Ei",
-                             "_ZN13CTorvidLocale17GetSystemLanguageEv",
-                             "_ZN13CTorvidLocale11ExtractLangERKNSt7__cxx1112basic_stringIDsSt11char_traitsIDsESaIDsEEE",
-                             "_ZN13CTorvidLocale14ExtractNotLangERKNSt7__cxx1112basic_stringIDsSt11char_traitsIDsESaIDsEEE",
-                             "_ZNK9SLangInfo7GetLCIDEv",
-                             "_ZNK9SLangInfo13GetLocaleNameB5cxx11Ev",
-                             "_ZN9SLangInfoC1Ev",
-                             "_ZN9SLangInfoC1ERKS_",
-                             "_ZN9SLangInfoC1EOS_",
-                             "_ZN9SLangInfoaSERKS_",
-                             "_ZN9SLangInfoaSEOS_",
-                             "_ZN9SLangInfoD1Ev",
-                             "xelt_PathAddBackslash",
-                             "xelt_PathRemoveBackslash",
-                             "xelt_PathQuoteSpaces",
-                             "xelt_PathCompactPath",
-                             "xelt_Path_ChangeExtension",
-                             "xelt_Path_Combine",
-                             "xelt_Path_DirectorySeparatorChar",
-                             "xelt_Path_DirectorySeparatorChar_ToString",
-                             "xelt_Path_GetDirectoryName",
-                             "xelt_Path_GetExtension",
-                             "xelt_Path_GetFileName",
-                             "xelt_Path_GetFileNameWithoutExtension",
-                             "xelt_Path_GetFullPath",
-                             "xelt_Path_IsRooted",
-                             "xelt_Path_IsValid",
-                             "xelt_Path_RelativeTo",
-                             "xelt_Path_GetExecutablePath",
-                             "xelt_Path_GetExecutableFileName",
-                             "xelt_Directory_GetCurrentDirectory",
-                             "xelt_Directory_GetHomeDirectory",
-                             "xelt_Directory_Exists",
-                             "xelt_Directory_CreateDirectory",
-                             "xelt_Directory_Delete",
-                             "xelt_Directory_Traverse",
-                             "xelt_File_Exists",
-                             "xelt_File_Copy",
-                             "xelt_File_Move",
-                             "xelt_File_Delete",
-                             "xelt_File_FileSize",
-                             "xelt_File_SetReadOnly",
-                             "xelt_File_ReadAllText",
-                             "xelt_File_WriteAllText",
-                             "xelt_File_AppendAllText"})
-        EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    // Every symbol a host may look up; one per line, so that each family adds its own.
+    std::ifstream list(XELT_EXPORTS_LIST);
+    ASSERT_TRUE(list.is_open());
+    for (std::string name; std::getline(list, name);)
+        if (!name.empty()) {
+            EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << name;
+        }
     EXPECT_EQ(dlsym(lib, "g_tracer"), nullptr);
     dlclose(lib);
 }

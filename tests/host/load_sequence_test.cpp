@@ -9,10 +9,17 @@
 
 namespace {
 
-// 'H' the start-up hook, 'a'/'A' the language-tag tables made and destroyed,
-// 'c'/'C' the settings object's pointer made and its object deleted, 'e'/'E'
-// the tracer opened and closed, 'f'/'F' the conversion path made and freed,
-// 'h' the hook's last call.
+// 'H' the start-up hook, 'a'..'f' the objects of steps 3a..3f made, 'A'..'F'
+// the same destroyed, 'h' the hook's last call. Which steps have objects in the
+// test build may grow; their order, and its mirror at unload, may not.
+bool IsLoadSequence(const std::string& made) {
+    if (made.size() < 3 || made[0] != 'H') return false;
+    for (size_t i = 1; i < made.size(); ++i)
+        if (made[i] < 'a' || made[i] > 'f' || (i > 1 && made[i] <= made[i - 1])) return false;
+    // The tracer and the conversion path are the platform's own; they are always there.
+    return made.find('e') != std::string::npos && made.back() == 'f';
+}
+
 TEST(LoadSequence, HookFirstThenStepsAndReverseAtUnloadWithASecondLoadRunningNothing) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -23,9 +30,12 @@ TEST(LoadSequence, HookFirstThenStepsAndReverseAtUnloadWithASecondLoadRunningNot
         auto steps = reinterpret_cast<const char* (*)()>(dlsym(lib, "xelt_testing_LoadSteps"));
         auto setFd = reinterpret_cast<void (*)(int)>(dlsym(lib, "xelt_testing_SetLoadStepFd"));
         if (!steps || !setFd) return 2;
-        if (std::string(steps()) != "Hacef") return 3;
+        const std::string made = steps();
+        if (!IsLoadSequence(made)) return 3;
         void* again = dlopen(XELT_TESTING_SO_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (again != lib || std::string(steps()) != "Hacef") return 4;
+        if (again != lib || std::string(steps()) != made) return 4;
+        if (write(fds[1], made.data(), made.size()) != ssize_t(made.size())) return 5;
+        if (write(fds[1], "|", 1) != 1) return 5;
         setFd(fds[1]);
         dlclose(again);
         dlclose(lib);
@@ -37,7 +47,13 @@ TEST(LoadSequence, HookFirstThenStepsAndReverseAtUnloadWithASecondLoadRunningNot
     close(fds[0]);
     EXPECT_EQ(rc, 0);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "HacefFECAh");
+    const std::string record(buf, static_cast<size_t>(n));
+    const size_t bar = record.find('|');
+    ASSERT_NE(bar, std::string::npos) << record;
+    const std::string made = record.substr(0, bar);
+    std::string mirror;
+    for (size_t i = made.size(); i-- > 1;) mirror += char(made[i] - 'a' + 'A');
+    EXPECT_EQ(record.substr(bar + 1), made + mirror + "h");
 }
 
 }  // namespace
