@@ -1,16 +1,22 @@
 // Message catalogs: finding, reading and checking GNU gettext MO files.
 #include "localisation/msg_catalog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include "platform/filebuf.h"
+#include "platform/paths.h"
 #include "xelt/text.h"
+#include "xelt/xelt.h"
 
 namespace {
 
 constexpr uint32_t kMagic = 0x950412de;
 constexpr uint32_t kMagicSwapped = 0xde120495;
 constexpr size_t kHeaderSize = 28;
+// The path of a catalog is built in a buffer of 1040 units, its file name in one of kMaxPath.
+constexpr size_t kCatalogPathCapacity = 1040;
 constexpr std::string_view kCharsetField = "Content-Type: text/plain; charset=";
 
 uint32_t LoadLittleEndian(const char* at) {
@@ -134,16 +140,16 @@ MsgCatalog* CreateCatalog(const char16_t* path, const char16_t* domain) {
 }
 
 MsgCatalog* LoadCatalogFile(const char16_t* domain, const char16_t* language) {
-    char16_t path[kPathCapacity1040] = {};
-    xelt_Directory_GetSupportDirectory(path, kPathCapacity1040);
-    if (!xelt_Path_Combine(path, u"lang", kPathCapacity1040, path)) return nullptr;
-    char16_t name[kPathCapacity] = {};
+    char16_t path[kCatalogPathCapacity] = {};
+    xelt_Directory_GetSupportDirectory(path, kCatalogPathCapacity);
+    if (!xelt_Path_Combine(path, u"lang", kCatalogPathCapacity, path)) return nullptr;
+    char16_t name[kMaxPath] = {};
     const size_t domainLength = domain ? xelt_StrLenW(domain) : 0;
-    if (domainLength >= kPathCapacity) return nullptr;
+    if (domainLength >= kMaxPath) return nullptr;
     std::copy_n(domain, domainLength, name);
-    if (!xelt_Path_ChangeExtension(name, u"mo", kPathCapacity, name)) return nullptr;
-    if (!xelt_Path_Combine(path, language, kPathCapacity1040, path) ||
-        !xelt_Path_Combine(path, name, kPathCapacity1040, path))
+    if (!xelt_Path_ChangeExtension(name, u"mo", kMaxPath, name)) return nullptr;
+    if (!xelt_Path_Combine(path, language, kCatalogPathCapacity, path) ||
+        !xelt_Path_Combine(path, name, kCatalogPathCapacity, path))
         return nullptr;
     if (!xelt_File_Exists(path)) return nullptr;
     return CreateCatalog(path, domain);

@@ -15,19 +15,27 @@ namespace {
 
 constexpr unsigned int kNoCount = 0xFFFFFFFF;
 
-// The process-wide manager (step 3b). The atomic mirror lets GetTranslation
-// skip the lock once a manager exists; the lock makes the first one once.
+// The process-wide manager (step 3b): empty at load, released at unload. The
+// atomic mirror lets GetTranslation skip the lock once a manager exists; the
+// lock makes the first one once.
 struct TranslationHolder {
     std::shared_ptr<CTorvidTranslation> instance;
     std::atomic<CTorvidTranslation*> current{nullptr};
     std::mutex lock;
-    ~TranslationHolder() { current.store(nullptr, std::memory_order_release); }
+    TranslationHolder() {
+#ifdef XELT_TESTING
+        os::testing::RecordLoadStep('b');
+#endif
+    }
+    ~TranslationHolder() {
+        current.store(nullptr, std::memory_order_release);
+        instance.reset();
+#ifdef XELT_TESTING
+        os::testing::RecordLoadStep('B');
+#endif
+    }
 };
 XELT_LOAD_STEP(kLoadStepTranslation) TranslationHolder g_translation;
-
-#ifdef XELT_TESTING
-XELT_LOAD_STEP(kLoadStepTranslation) LoadStepMark<'b', 'B'> g_translationMark;
-#endif
 
 // The interned copy of text: found under a shared lock, inserted under an
 // exclusive one, since lookups on several threads reach here at once.

@@ -7,11 +7,13 @@
 #include "platform/load_order.h"
 #include "platform/tracer.h"
 #include "support/child.h"
+#include "xelt/translation.h"
 
 namespace {
 
-// Stand-ins at the steps whose objects other parts of the library own (the
-// language-tag tables mark 3a themselves). The one at the cleaner's step
+// A stand-in at the step whose object another part of the library owns (the
+// language-tag tables, the translation manager's holder and the settings
+// object mark their steps themselves). The one at the cleaner's step
 // traces from its destructor, as the cleaner's last clean-up does: that runs
 // after the tracer is closed and must write nothing.
 template <char Made, char Destroyed>
@@ -22,8 +24,12 @@ struct Probe {
         os::testing::RecordLoadStep(Destroyed);
     }
 };
-XELT_LOAD_STEP(kLoadStepTranslation) Probe<'b', 'B'> g_probeB;
 XELT_LOAD_STEP(kLoadStepCleaner) Probe<'d', 'D'> g_probeD;
+
+// The process-wide translation manager goes with its holder at step 3b.
+struct Manager : CTorvidTranslation {
+    ~Manager() override { os::testing::RecordLoadStep('M'); }
+};
 
 struct LocalStatic {
     ~LocalStatic() {
@@ -46,6 +52,7 @@ TEST(LoadOrder, HookFirstThenStepsThenReverseAndHookLast) {
             os::testing::SetLoadStepFd(fds[1]);
             static LocalStatic made;  // made on first use, after load
             (void)made;
+            CTorvidTranslation::SetTranslation(new Manager);
             g_tracer.m_block->m_outputMode = TracerOutputConsole;
             g_tracer.m_block->m_level = 4;
             return 0;
@@ -57,7 +64,7 @@ TEST(LoadOrder, HookFirstThenStepsThenReverseAndHookLast) {
     close(fds[0]);
     EXPECT_EQ(rc, 0);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "HabcdefLFEDCBAh");
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "HabcdefLFEDCMBAh");
     EXPECT_NE(out.find("traced before close"), std::string::npos) << out;
     EXPECT_EQ(out.find("traced after close"), std::string::npos) << out;
 }
