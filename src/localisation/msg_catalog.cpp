@@ -111,7 +111,8 @@ bool CMoCatalogReader::FillMessages(
                 if (j > 0) key += char16_t(j);
                 // msgfmt writes ids sorted, so most keys go in at the end.
                 auto hint = messages.end();
-                if (!messages.empty() && !(std::prev(hint)->first < key)) hint = messages.lower_bound(key);
+                if (!messages.empty() && !(std::prev(hint)->first < key))
+                    hint = messages.lower_bound(key);
                 messages.insert_or_assign(hint, key, std::move(form));
             }
             pos += uint32_t(strnlen(forms + pos, length - pos)) + 1;
@@ -126,6 +127,9 @@ bool CMoCatalogReader::ReadWholeFile(const char16_t* path) {
     const auto end = file.pubseekoff(0, std::ios::end, std::ios::in);
     if (end == std::streampos(-1) || file.pubseekpos(0, std::ios::in) != std::streampos(0))
         return false;
+    // The file's numbers are 32 bits wide: a larger size is no catalog (and a
+    // folder, which opens too, reports one).
+    if (std::streamoff(end) < 0 || std::streamoff(end) > std::streamoff(UINT32_MAX)) return false;
     const auto size = static_cast<std::streamsize>(end);
     auto data = std::make_shared<std::vector<char>>(static_cast<size_t>(size) + 1, 0);
     if (file.sgetn(data->data(), size) != size) return false;

@@ -111,7 +111,8 @@ MsgCatalog* CTorvidTranslation::FindCatalog(const char16_t* domain) const {
     if (!domain) return nullptr;
     const std::u16string_view wanted(domain);
     for (MsgCatalog* catalog = m_catalogs; catalog; catalog = catalog->m_next)
-        if (catalog->m_domain.size() == wanted.size() && catalog->m_domain == wanted) return catalog;
+        if (catalog->m_domain.size() == wanted.size() && catalog->m_domain == wanted)
+            return catalog;
     return nullptr;
 }
 

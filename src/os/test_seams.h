@@ -50,4 +50,9 @@ void SetTextMeasurer(TextMeasurer measurer);
 enum class KnownFolder { kFonts, kLocalAppData, kCommonAppData };
 void SetKnownFolderOverride(KnownFolder which, const std::u16string* folder);
 
+// Replaces the path of the library's own file as the module service reports it
+// (and so the support folder of a settings object made afterwards); null
+// restores the real one.
+void SetLibraryPathOverride(const std::u16string* path);
+
 }  // namespace os::testing

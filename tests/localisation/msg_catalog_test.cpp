@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 
+#include "localisation/catalog_files.h"
 #include "os/test_seams.h"
+#include "platform/paths.h"
 #include "support/child.h"
 
 namespace {
@@ -56,14 +63,18 @@ std::optional<std::map<std::u16string, std::u16string, std::less<>>> Read(const 
     return messages;
 }
 
-const std::string kUtf8Header = "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=2;\n";
+const std::string kUtf8Header =
+    "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=2;\n";
 
 TEST(MoCatalog, BothByteOrdersGiveTheSameMap) {
-    const std::vector<Entry> entries = {{"", kUtf8Header},
-                                        {"Open", "\xC3\x96" "ffnen"},
-                                        {std::string("file\0files", 10), std::string("Datei\0Dateien", 13)},
-                                        {"Empty", ""},
-                                        {std::string("one\0many", 8), std::string("\0nur zweite", 11)}};
+    const std::vector<Entry> entries = {
+        {"", kUtf8Header},
+        {"Open",
+         "\xC3\x96"
+         "ffnen"},
+        {std::string("file\0files", 10), std::string("Datei\0Dateien", 13)},
+        {"Empty", ""},
+        {std::string("one\0many", 8), std::string("\0nur zweite", 11)}};
     auto little = Read(MakeMo(entries));
     auto big = Read(MakeMo(entries, true));
     ASSERT_TRUE(little && big);
@@ -102,13 +113,18 @@ TEST(MoCatalog, HeaderCharsetChoosesTheCodePage) {
         SCOPED_TRACE(row.header);
         CMoCatalogReader reader;
         std::map<std::u16string, std::u16string, std::less<>> messages;
-        ASSERT_TRUE(reader.ReadHeader(Buffer(MakeMo({{"", row.header}, {"Open", "\xC3\x96" "ffnen"}}))));
+        ASSERT_TRUE(reader.ReadHeader(Buffer(MakeMo({{"", row.header},
+                                                     {"Open",
+                                                      "\xC3\x96"
+                                                      "ffnen"}}))));
         EXPECT_EQ(reader.Charset(), row.charset);
         ASSERT_TRUE(reader.FillMessages(messages));
         EXPECT_EQ(messages.at(u"Open"), row.open);
     }
     // No header entry at all: the ANSI page, and the catalog is still read.
-    auto messages = Read(MakeMo({{"Open", "\xC3\x96" "ffnen"}}));
+    auto messages = Read(MakeMo({{"Open",
+                                  "\xC3\x96"
+                                  "ffnen"}}));
     ASSERT_TRUE(messages);
     EXPECT_EQ(messages->at(u"Open"), u"\u00C3\u2013ffnen");
     os::testing::SetAnsiCodePageOverride(0);
@@ -178,6 +194,110 @@ TEST(MoCatalog, DestroyingTheFrontDestroysTheChain) {
     first->m_next->m_next = new MsgCatalog(u"c");
     delete first;  // LeakSanitizer in the sanitizer build reports any catalog left behind
     SUCCEED();
+}
+
+using Messages = std::map<std::u16string, std::u16string, std::less<>>;
+
+const std::string kSample = xelt_test::Po(
+    "msgid \"Open\"\nmsgstr \"\xC3\x96\x66\x66nen\"\n\n"
+    "msgctxt \"menu\"\nmsgid \"Open\"\nmsgstr \"\xC3\x96\x66\x66ne\"\n\n"
+    "msgid \"file\"\nmsgid_plural \"files\"\nmsgstr[0] \"Datei\"\nmsgstr[1] \"Dateien\"\n\n"
+    "msgid \"Later\"\nmsgstr \"\"\n");
+
+// Catalogs as msgfmt writes them, in both byte orders, with and without a hash table.
+TEST(MoFiles, MsgfmtCatalogsInEveryLayoutGiveOneMap) {
+    xelt_test::ScopedTempDir dir;
+    std::optional<Messages> first;
+    for (const char* options :
+         {"", "--endianness=big", "--no-hash", "--endianness=big --no-hash"}) {
+        SCOPED_TRACE(options);
+        const std::string mo = dir.path() + "/app.mo";
+        ASSERT_TRUE(xelt_test::CompilePo(kSample, mo, options));
+        std::unique_ptr<MsgCatalog> catalog(CreateCatalog(xelt_test::Wide(mo).c_str(), u"app"));
+        ASSERT_NE(catalog, nullptr);
+        EXPECT_EQ(catalog->m_domain, u"app");
+        EXPECT_EQ(catalog->m_next, nullptr);
+        const Messages& m = catalog->m_messages;
+        EXPECT_EQ(m.at(u"Open"), u"\u00D6ffnen");
+        EXPECT_EQ(m.at(u"menu\u0004Open"), u"\u00D6ffne");  // the context before U+0004
+        EXPECT_EQ(m.at(u"file"), u"Datei");
+        EXPECT_EQ(m.at(std::u16string(u"file\x01")), u"Dateien");
+        EXPECT_EQ(m.count(u"Later"), 0u) << "an untranslated message is not stored";
+        EXPECT_NE(m.at(u"").find(u"Plural-Forms"), std::u16string::npos)
+            << "the header under the empty key";
+        if (first)
+            EXPECT_EQ(m, *first);
+        else
+            first = m;
+    }
+}
+
+// A catalog in a legacy character set is read with the ANSI code page.
+TEST(MoFiles, LegacyCharsetIsReadWithTheAnsiCodePage) {
+    xelt_test::ScopedTempDir dir;
+    const std::string mo = dir.path() + "/app.mo";
+    ASSERT_TRUE(xelt_test::CompilePo(
+        "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n\n"
+        "msgid \"Open\"\nmsgstr \"\xD6\x66\x66nen\"\n",
+        mo));
+    struct Row {
+        unsigned codePage;
+        std::u16string open;
+    } rows[] = {{1252, u"\u00D6ffnen"}, {1251, u"\u0426ffnen"}, {65001, u"\uFFFDffnen"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.codePage);
+        os::testing::SetAnsiCodePageOverride(row.codePage);
+        std::unique_ptr<MsgCatalog> catalog(CreateCatalog(xelt_test::Wide(mo).c_str(), u"app"));
+        os::testing::SetAnsiCodePageOverride(0);
+        ASSERT_NE(catalog, nullptr);
+        EXPECT_EQ(catalog->m_messages.at(u"Open"), row.open);
+    }
+}
+
+TEST(MoFiles, MissingUnreadableAndTruncatedFilesGiveNoCatalog) {
+    xelt_test::ScopedTempDir dir;
+    const std::string mo = dir.path() + "/app.mo";
+    ASSERT_TRUE(xelt_test::CompilePo(kSample, mo));
+    const std::string whole = xelt_test::ReadFile(mo);
+    EXPECT_EQ(CreateCatalog(xelt_test::Wide(dir.path() + "/none.mo").c_str(), u"app"), nullptr);
+    EXPECT_EQ(CreateCatalog(xelt_test::Wide(dir.path()).c_str(), u"app"), nullptr) << "a folder";
+    EXPECT_EQ(CreateCatalog(nullptr, u"app"), nullptr);
+    // Cut short: the tables or the strings now lie past the end.
+    for (size_t size : {size_t(27), size_t(40), whole.size() / 2}) {
+        SCOPED_TRACE(size);
+        xelt_test::WriteFile(mo, whole.substr(0, size));
+        EXPECT_EQ(CreateCatalog(xelt_test::Wide(mo).c_str(), u"app"), nullptr);
+    }
+}
+
+// Where a domain's catalog is looked for: <support>\lang\<language>\<domain>.mo.
+TEST(MoFiles, LoadCatalogFileFindsTheDomainUnderTheSupportFolder) {
+    xelt_test::ScopedSupportFolder support;
+    ASSERT_TRUE(support.Add("de_DE", "app", kSample));
+    ASSERT_TRUE(support.Add("", "flat", kSample));
+    std::filesystem::create_directories(support.folder() + "/lang/de_DE/folder.mo");
+    const std::u16string tooLong(kMaxPath, u'x');
+    struct Row {
+        std::u16string domain;
+        const char16_t* language;
+        bool found;
+    } rows[] = {
+        {u"app", u"de_DE", true}, {u"app.old", u"de_DE", true},  // the extension is replaced
+        {u"app", u"de", false},   {u"App", u"de_DE", false},     // names are case-sensitive
+        {u"", u"de_DE", false},   {u"folder", u"de_DE", false},  // a folder is no catalog
+        {u"flat", u"", true},     {tooLong, u"de_DE", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.domain.begin(),
+                                 row.domain.begin() + std::min<size_t>(row.domain.size(), 12)));
+        std::unique_ptr<MsgCatalog> catalog(LoadCatalogFile(row.domain.c_str(), row.language));
+        EXPECT_EQ(catalog != nullptr, row.found);
+        if (catalog) {
+            EXPECT_EQ(catalog->m_domain, row.domain);
+            EXPECT_EQ(catalog->m_messages.at(u"Open"), u"\u00D6ffnen");
+        }
+    }
+    EXPECT_EQ(LoadCatalogFile(nullptr, u"de_DE"), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,13 @@
 
 #include "os/fs.h"
 
+#ifdef XELT_TESTING
+#include <mutex>
+#include <optional>
+
+#include "os/test_seams.h"
+#endif
+
 namespace os {
 
 namespace {
@@ -37,6 +44,11 @@ std::string Lexical(const std::string& absolute) {
     }
     return out.empty() ? "/" : out;
 }
+
+#ifdef XELT_TESTING
+std::mutex g_overrideLock;
+std::optional<std::u16string> g_libraryPathOverride;
+#endif
 }  // namespace
 
 HMODULE ModuleOf(const void* address) {
@@ -68,10 +80,26 @@ HMODULE detail::LoadedLibrary() { return g_library; }
 
 std::u16string ModuleFileName(HMODULE module) {
     if (!module) return ExecutablePath();
+#ifdef XELT_TESTING
+    if (module == g_library) {
+        std::lock_guard<std::mutex> lock(g_overrideLock);
+        if (g_libraryPathOverride) return *g_libraryPathOverride;
+    }
+#endif
     if (module == g_library) return g_libraryPath[0] ? FromNative(g_libraryPath) : ExecutablePath();
     const auto* map = static_cast<const link_map*>(module);
     if (!map->l_name || map->l_name[0] == '\0') return ExecutablePath();
     return FromNative(map->l_name);
 }
+
+#ifdef XELT_TESTING
+void testing::SetLibraryPathOverride(const std::u16string* path) {
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    if (path)
+        g_libraryPathOverride = *path;
+    else
+        g_libraryPathOverride.reset();
+}
+#endif
 
 }  // namespace os
