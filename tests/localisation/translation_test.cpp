@@ -91,11 +91,11 @@ TEST_F(Translation, TheNewestCatalogAnswersFirst) {
         const char16_t* domain;
         const char16_t* expected;
     } rows[] = {
-        {u"Open", u"app", u"neu"},        {u"Open", nullptr, u"neu"},
-        {u"Open", u"", u"neu"},           {u"Old", nullptr, u"nur alt"},  // only the older has it
-        {u"Old", u"app", u"Old"},         // the domain's newest catalog alone answers
-        {u"Save", u"app", u"Save"},       // another domain's catalog is not asked
-        {u"Save", u"none", u"Save"},      {u"Save", nullptr, u"Sichern"},
+        {u"Open", u"app", u"neu"},      {u"Open", nullptr, u"neu"},
+        {u"Open", u"", u"neu"},         {u"Old", nullptr, u"nur alt"},  // only the older has it
+        {u"Old", u"app", u"Old"},    // the domain's newest catalog alone answers
+        {u"Save", u"app", u"Save"},  // another domain's catalog is not asked
+        {u"Save", u"none", u"Save"},    {u"Save", nullptr, u"Sichern"},
         {u"Save", u"tool", u"Sichern"},
     };
     for (const auto& row : rows) {
@@ -278,9 +278,9 @@ TEST(TranslationLayout, FieldsAndVirtualSlots) {
         return (raw - 1) / 8;  // a virtual member pointer holds 1 + the slot's offset
     };
     using Four = const std::u16string& (CTorvidTranslation::*)(const char16_t*, const char16_t*,
-                                                                unsigned, const char16_t*) const;
-    using Two = const std::u16string& (CTorvidTranslation::*)(const char16_t*, const char16_t*)
-        const;
+                                                               unsigned, const char16_t*) const;
+    using Two =
+        const std::u16string& (CTorvidTranslation::*)(const char16_t*, const char16_t*) const;
     // Slots 0 and 1 hold the destructor.
     EXPECT_EQ(slot(static_cast<Four>(&CTorvidTranslation::GetString)), 2);
     EXPECT_EQ(slot(static_cast<Two>(&CTorvidTranslation::GetString)), 3);
