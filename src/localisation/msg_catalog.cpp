@@ -37,9 +37,33 @@ MsgCatalog::~MsgCatalog() {
     }
 }
 
+void MsgCatalog::BuildIndex() {
+    size_t slots = 16;
+    while (slots < 2 * m_messages.size()) slots *= 2;
+    m_index.assign(slots, Slot{0, nullptr});
+    const size_t mask = slots - 1;
+    for (const auto& entry : m_messages) {
+        const size_t hash = std::hash<std::u16string_view>()(entry.first);
+        size_t i = hash & mask;
+        while (m_index[i].entry) i = (i + 1) & mask;
+        m_index[i] = Slot{hash, &entry};
+    }
+    m_indexed = m_messages.size();
+}
+
 const std::u16string* MsgCatalog::Lookup(const char16_t* messageId, unsigned int) const {
     if (!messageId) return nullptr;
-    auto it = m_messages.find(std::u16string_view(messageId));
+    const std::u16string_view id(messageId);
+    // The index answers as the map would; a map changed since it was built is searched itself.
+    if (m_indexed == m_messages.size() && !m_index.empty()) {
+        const size_t hash = std::hash<std::u16string_view>()(id);
+        const size_t mask = m_index.size() - 1;
+        for (size_t i = hash & mask; m_index[i].entry; i = (i + 1) & mask)
+            if (m_index[i].hash == hash && m_index[i].entry->first == id)
+                return &m_index[i].entry->second;
+        return nullptr;
+    }
+    auto it = m_messages.find(id);
     return it == m_messages.end() ? nullptr : &it->second;
 }
 
@@ -104,18 +128,20 @@ bool CMoCatalogReader::FillMessages(
         if (!ReadEntry(m_translationTable, i, length, offset)) return false;
         const char* forms = start + offset;
         const size_t keyLength = key.size();
-        for (uint32_t pos = 0, j = 0; pos < length; ++j) {
+        for (uint64_t pos = 0, j = 0; pos < length; ++j) {
+            const size_t formLength = strnlen(forms + pos, length - pos);
             std::u16string form = torvid::pal::ToUCS2(forms + pos, codePage);
+            pos += formLength + 1;
             if (!form.empty()) {
                 key.resize(keyLength);
                 if (j > 0) key += char16_t(j);
-                // msgfmt writes ids sorted, so most keys go in at the end.
-                auto hint = messages.end();
-                if (!messages.empty() && !(std::prev(hint)->first < key))
-                    hint = messages.lower_bound(key);
-                messages.insert_or_assign(hint, key, std::move(form));
+                // msgfmt writes the ids sorted, so the end is the usual place; the
+                // last form may take the key itself.
+                if (pos < length)
+                    messages.insert_or_assign(messages.end(), key, std::move(form));
+                else
+                    messages.insert_or_assign(messages.end(), std::move(key), std::move(form));
             }
-            pos += uint32_t(strnlen(forms + pos, length - pos)) + 1;
         }
     }
     return true;
@@ -140,6 +166,7 @@ MsgCatalog* CreateCatalog(const char16_t* path, const char16_t* domain) {
     auto catalog = std::make_unique<MsgCatalog>(domain ? domain : u"");
     CMoCatalogReader reader;
     if (!reader.ReadWholeFile(path) || !reader.FillMessages(catalog->m_messages)) return nullptr;
+    catalog->BuildIndex();
     return catalog.release();
 }
 

@@ -1,6 +1,7 @@
 // Message catalogs: GNU gettext MO files read whole into a map from message id to translation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,10 +21,24 @@ class MsgCatalog {
     // Form j >= 1 of a plural entry is stored under the id followed by the unit j.
     const std::u16string* Lookup(const char16_t* messageId, unsigned int count) const;
 
+    // Builds the hash index over m_messages, which Lookup then searches in
+    // place of the map; to be called again after m_messages changes.
+    void BuildIndex();
+
     MsgCatalog* m_next = nullptr;
     // Ordered by the standard comparison; std::less<> lets Lookup search without a copy.
     std::map<std::u16string, std::u16string, std::less<>> m_messages;
     std::u16string m_domain;
+
+  private:
+    using Messages = std::map<std::u16string, std::u16string, std::less<>>;
+    struct Slot {
+        std::size_t hash;
+        const Messages::value_type* entry;  // null: an empty slot
+    };
+    // Open addressing over the map's entries, a power of two of slots at most half full.
+    std::vector<Slot> m_index;
+    std::size_t m_indexed = 0;  // the number of entries m_index holds
 };
 
 // Reads one MO file; alive only during one load.

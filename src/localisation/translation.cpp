@@ -53,14 +53,20 @@ const std::u16string& Intern(std::u16string_view text) {
 
 // A copy of a chain, catalog by catalog in the same order.
 MsgCatalog* CopyChain(const MsgCatalog* from) {
-    MsgCatalog* front = nullptr;
-    MsgCatalog** tail = &front;
+    std::unique_ptr<MsgCatalog> front;  // owns what is made so far, should a copy throw
+    MsgCatalog** tail = nullptr;
     for (; from; from = from->m_next) {
-        *tail = new MsgCatalog(from->m_domain);
-        (*tail)->m_messages = from->m_messages;
-        tail = &(*tail)->m_next;
+        auto copy = std::make_unique<MsgCatalog>(from->m_domain);
+        copy->m_messages = from->m_messages;
+        copy->BuildIndex();
+        MsgCatalog* made = copy.release();
+        if (front)
+            *tail = made;
+        else
+            front.reset(made);
+        tail = &made->m_next;
     }
-    return front;
+    return front.release();
 }
 
 }  // namespace

@@ -187,7 +187,8 @@ TEST(LocaleObject, CopiesCarryEverythingAndChangeApart) {
         CTorvidLocale copy(locale);
         CTorvidLocale assigned;
         assigned = locale;
-        assigned = assigned;
+        const CTorvidLocale& itself = assigned;
+        assigned = itself;  // changes nothing
         for (CTorvidLocale* other : {&copy, &assigned}) {
             if (!other->IsOk() || other->GetLanguage() != 2 || other->GetName() != u"ab") return 2;
             if (other->GetString(u"Open") != u"Auf") return 3;

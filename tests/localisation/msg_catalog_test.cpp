@@ -225,6 +225,10 @@ TEST(MoFiles, MsgfmtCatalogsInEveryLayoutGiveOneMap) {
         EXPECT_EQ(m.count(u"Later"), 0u) << "an untranslated message is not stored";
         EXPECT_NE(m.at(u"").find(u"Plural-Forms"), std::u16string::npos)
             << "the header under the empty key";
+        // Lookup answers from its index exactly as the map does.
+        for (const auto& [key, text] : m) EXPECT_EQ(catalog->Lookup(key.c_str(), 2), &text);
+        EXPECT_EQ(catalog->Lookup(u"Later", 1), nullptr);
+        EXPECT_EQ(catalog->Lookup(u"Ope", 1), nullptr);
         if (first)
             EXPECT_EQ(m, *first);
         else

@@ -167,7 +167,8 @@ TEST_F(Translation, CopiesTranslateAloneAfterTheSourceIsGone) {
     assigned.SetLanguage(kGerman);
     ASSERT_TRUE(assigned.AddCatalog(u"mine", kEnglish));
     assigned = *source;
-    assigned = assigned;
+    const CTorvidTranslation& itself = assigned;
+    assigned = itself;  // changes nothing
     source.reset();
     for (CTorvidTranslation* manager : {&copy, &assigned}) {
         EXPECT_EQ(manager->GetString(u"Open", u"app"), u"Auf");
