@@ -16,7 +16,7 @@ class MsgCatalog;
 // the library unloads; a translation lives as long as the manager holding it.
 class XELT_API CTorvidTranslation {
   public:
-    CTorvidTranslation() = default;
+    CTorvidTranslation();  // no catalogs, no language
     // The copy translates as the source does now, with catalogs of its own.
     CTorvidTranslation(const CTorvidTranslation& other);
     CTorvidTranslation& operator=(const CTorvidTranslation& other);

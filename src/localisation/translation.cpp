@@ -71,6 +71,8 @@ MsgCatalog* CopyChain(const MsgCatalog* from) {
 
 }  // namespace
 
+CTorvidTranslation::CTorvidTranslation() = default;
+
 CTorvidTranslation::CTorvidTranslation(const CTorvidTranslation& other)
     : m_catalogs(CopyChain(other.m_catalogs)), m_languageName(other.m_languageName) {}
 
