@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "os/test_faults.h"
 #include "platform/filebuf.h"
 #include "platform/paths.h"
 #include "xelt/text.h"
@@ -149,7 +150,7 @@ bool CMoCatalogReader::FillMessages(
 
 bool CMoCatalogReader::ReadWholeFile(const char16_t* path) {
     CReadFilebuf file(path);
-    if (!file.is_open()) return false;
+    if (!file.is_open() || os::testing::FaultActive(os::testing::Fault::kOpenCatalog)) return false;
     const auto end = file.pubseekoff(0, std::ios::end, std::ios::in);
     if (end == std::streampos(-1) || file.pubseekpos(0, std::ios::in) != std::streampos(0))
         return false;

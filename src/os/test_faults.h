@@ -5,6 +5,7 @@ namespace os::testing {
 
 enum class Fault {
     kMapSharedBlock,  // mapping the tracer block
+    kOpenCatalog,     // opening a message catalog that exists
     kCount
 };
 

@@ -12,6 +12,7 @@
 
 #include "localisation/catalog_files.h"
 #include "localisation/msg_catalog.h"
+#include "os/test_faults.h"
 #include "os/test_seams.h"
 #include "support/child.h"
 #include "xelt/locale.h"
@@ -72,6 +73,20 @@ TEST_F(Translation, LoadCatalogFallsBackToTheLanguageCode) {
     EXPECT_FALSE(manager.LoadCatalog(u"short", u"fr_FR"));
     EXPECT_TRUE(manager.LoadCatalog(u"bare", u"_x")) << "the empty part: the lang folder itself";
     EXPECT_FALSE(manager.LoadCatalog(u"short", nullptr));
+}
+
+// A catalog that cannot be opened leaves the chain as it was.
+TEST_F(Translation, ACatalogThatCannotBeOpenedLoadsNothing) {
+    ASSERT_TRUE(support.Add("de_DE", "app", xelt_test::Po(Entry("Open", "Auf"))));
+    CTorvidTranslation manager;
+    manager.SetLanguage(kGerman);
+    os::testing::SetFault(os::testing::Fault::kOpenCatalog, true);
+    const bool loaded = manager.AddCatalog(u"app", kEnglish);
+    os::testing::SetFault(os::testing::Fault::kOpenCatalog, false);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(manager.IsLoaded(u"app"));
+    EXPECT_EQ(manager.GetString(u"Open", nullptr), u"Open");
+    EXPECT_TRUE(manager.AddCatalog(u"app", kEnglish));
 }
 
 TEST_F(Translation, TheNewestCatalogAnswersFirst) {
