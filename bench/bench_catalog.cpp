@@ -27,14 +27,14 @@ std::string g_folder;  // <folder>/de_DE/LC_MESSAGES/bench.mo, for all three rea
 std::string g_moPath;
 std::u16string g_moPathWide;
 
-// The ids to look up, a mix of short and long ones, in a shuffled order: hits
-// (translated) and misses (no such message).
+// The ids to look up, 1024 of each kind in a shuffled order: short and long
+// hits (translated), and misses (no such message) of both lengths.
 struct Queries {
     std::vector<std::string> narrow;
     std::vector<std::u16string> utf16;
     std::vector<std::wstring> wide;
 };
-Queries g_hits, g_misses;
+Queries g_short, g_long, g_misses;
 
 std::string Id(int i) {
     // Every fourth message has a long id, sharing a long prefix with the others.
@@ -79,9 +79,10 @@ bool MakeCatalog() {
     std::vector<int> order(kMessages);
     for (int i = 0; i < kMessages; ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), random);
-    for (int i = 0; i < 1024; ++i) {
-        Add(g_hits, Id(order[i]));
-        Add(g_misses, Id(order[i]) + " (new)");
+    for (int i = 0; g_short.narrow.size() < 1024 || g_long.narrow.size() < 1024; ++i) {
+        Queries& q = order[i] % 4 == 0 ? g_long : g_short;
+        if (q.narrow.size() < 1024) Add(q, Id(order[i]));
+        if (g_misses.narrow.size() < 1024) Add(g_misses, Id(order[i]) + " (new)");
     }
     return true;
 }
@@ -130,7 +131,8 @@ void BoostLoad(benchmark::State& state) {
         std::locale loc = gen.generate("de_DE.UTF-8");
         benchmark::DoNotOptimize(&loc);
         const auto& facet = std::use_facet<boost::locale::message_format<wchar_t>>(loc);
-        if (!facet.get(0, nullptr, g_hits.wide[0].c_str())) state.SkipWithError("no Boost catalog");
+        if (!facet.get(0, nullptr, g_short.wide[0].c_str()))
+            state.SkipWithError("no Boost catalog");
     }
 }
 BENCHMARK(BoostLoad)->Unit(benchmark::kMicrosecond);
@@ -144,60 +146,45 @@ void Lookups(benchmark::State& state, const Queries& queries, Fn lookup) {
     }
 }
 
-void XeltCatalogHit(benchmark::State& state) {
+void XeltCatalog(benchmark::State& state, const Queries* queries) {
     std::unique_ptr<MsgCatalog> catalog(CreateCatalog(g_moPathWide.c_str(), u"bench"));
-    Lookups(state, g_hits,
+    Lookups(state, *queries,
             [&](const Queries& q, size_t i) { return catalog->Lookup(q.utf16[i].c_str(), 1); });
 }
-BENCHMARK(XeltCatalogHit);
+BENCHMARK_CAPTURE(XeltCatalog, ShortHit, &g_short);
+BENCHMARK_CAPTURE(XeltCatalog, LongHit, &g_long);
 
-void XeltManagerHit(benchmark::State& state) {
+void XeltManager(benchmark::State& state, const Queries* queries) {
     const CTorvidTranslation& manager = Manager();
-    if (manager.GetString(g_hits.utf16[0].c_str(), u"bench") == g_hits.utf16[0])
+    if (manager.GetString(g_short.utf16[0].c_str(), u"bench") == g_short.utf16[0])
         state.SkipWithError("untranslated");
-    Lookups(state, g_hits, [&](const Queries& q, size_t i) {
+    Lookups(state, *queries, [&](const Queries& q, size_t i) {
         return &manager.GetString(q.utf16[i].c_str(), u"bench");
     });
 }
-BENCHMARK(XeltManagerHit);
+BENCHMARK_CAPTURE(XeltManager, ShortHit, &g_short);
+BENCHMARK_CAPTURE(XeltManager, LongHit, &g_long);
+BENCHMARK_CAPTURE(XeltManager, Miss, &g_misses);
 
-void XeltManagerMiss(benchmark::State& state) {
-    const CTorvidTranslation& manager = Manager();
-    Lookups(state, g_misses, [&](const Queries& q, size_t i) {
-        return &manager.GetString(q.utf16[i].c_str(), u"bench");
-    });
-}
-BENCHMARK(XeltManagerMiss);
-
-void BoostWideHit(benchmark::State& state) {
+void BoostWide(benchmark::State& state, const Queries* queries) {
     std::locale loc = BoostGenerator().generate("de_DE.UTF-8");
     const auto& facet = std::use_facet<boost::locale::message_format<wchar_t>>(loc);
-    Lookups(state, g_hits,
+    Lookups(state, *queries,
             [&](const Queries& q, size_t i) { return facet.get(0, nullptr, q.wide[i].c_str()); });
 }
-BENCHMARK(BoostWideHit);
+BENCHMARK_CAPTURE(BoostWide, ShortHit, &g_short);
+BENCHMARK_CAPTURE(BoostWide, LongHit, &g_long);
+BENCHMARK_CAPTURE(BoostWide, Miss, &g_misses);
 
-void BoostWideMiss(benchmark::State& state) {
-    std::locale loc = BoostGenerator().generate("de_DE.UTF-8");
-    const auto& facet = std::use_facet<boost::locale::message_format<wchar_t>>(loc);
-    Lookups(state, g_misses,
-            [&](const Queries& q, size_t i) { return facet.get(0, nullptr, q.wide[i].c_str()); });
-}
-BENCHMARK(BoostWideMiss);
-
-void GlibcHit(benchmark::State& state) {
-    if (dgettext(kDomain, g_hits.narrow[0].c_str()) == g_hits.narrow[0].c_str())
+void Glibc(benchmark::State& state, const Queries* queries) {
+    if (dgettext(kDomain, g_short.narrow[0].c_str()) == g_short.narrow[0].c_str())
         state.SkipWithError("glibc found no catalog");
-    Lookups(state, g_hits,
+    Lookups(state, *queries,
             [&](const Queries& q, size_t i) { return dgettext(kDomain, q.narrow[i].c_str()); });
 }
-BENCHMARK(GlibcHit);
-
-void GlibcMiss(benchmark::State& state) {
-    Lookups(state, g_misses,
-            [&](const Queries& q, size_t i) { return dgettext(kDomain, q.narrow[i].c_str()); });
-}
-BENCHMARK(GlibcMiss);
+BENCHMARK_CAPTURE(Glibc, ShortHit, &g_short);
+BENCHMARK_CAPTURE(Glibc, LongHit, &g_long);
+BENCHMARK_CAPTURE(Glibc, Miss, &g_misses);
 
 class Collector : public benchmark::ConsoleReporter {
   public:
@@ -242,15 +229,18 @@ int main(int argc, char** argv) {
     };
     std::printf("\nload %d messages: %.3fx Boost.Locale's wide catalog (goal <= 0.25x)\n",
                 kMessages, ratio("XeltLoad", "BoostLoad"));
-    std::printf(
-        "catalog lookup, hit:  %.2fx Boost's wide lookup (goal <= 1.0x), %.2fx a glibc hit (goal "
-        "<= 2x)\n",
-        ratio("XeltCatalogHit", "BoostWideHit"), ratio("XeltCatalogHit", "GlibcHit"));
-    std::printf(
-        "manager lookup, hit:  %.2fx Boost's wide lookup (goal <= 1.0x), %.2fx a glibc hit (goal "
-        "<= 2x)\n",
-        ratio("XeltManagerHit", "BoostWideHit"), ratio("XeltManagerHit", "GlibcHit"));
-    std::printf("manager lookup, miss: %.2fx Boost's wide miss, %.2fx a glibc miss\n",
-                ratio("XeltManagerMiss", "BoostWideMiss"), ratio("XeltManagerMiss", "GlibcMiss"));
+    for (const char* kind : {"ShortHit", "LongHit"}) {
+        const std::string k = kind;
+        for (const char* side : {"XeltCatalog", "XeltManager"}) {
+            const std::string name = std::string(side) + "/" + k;
+            std::printf(
+                "%s: %.2fx Boost's wide lookup (goal <= 1.0x), %.2fx a glibc hit (goal <= 2x)\n",
+                name.c_str(), ratio(name.c_str(), ("BoostWide/" + k).c_str()),
+                ratio(name.c_str(), ("Glibc/" + k).c_str()));
+        }
+    }
+    std::printf("XeltManager/Miss: %.2fx Boost's wide miss, %.2fx a glibc miss\n",
+                ratio("XeltManager/Miss", "BoostWide/Miss"),
+                ratio("XeltManager/Miss", "Glibc/Miss"));
     return 0;
 }
