@@ -122,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
         // translation language is cleared, so the manager follows the system language.
         InitRow{"system", "fr_FR.UTF-8", nullptr, 0, true, true, "fr_FR", 80, "fr_FR.UTF-8", false,
                 "fr_FR"},
+        // The user's locale is one the system lacks: refused, the object untouched.
+        InitRow{"system locale missing", "es_ES.UTF-8", nullptr, 0, false, false, "", 1, "C", false,
+                "es_ES"},
         InitRow{"no system language", "C", nullptr, 0, false, false, "", 1, "C", false, "xx"},
         InitRow{"no language", "C", nullptr, 1, false, false, "", 1, "C", false, "xx"},
         InitRow{"no row", "C", nullptr, 234, false, false, "", 1, "C", false, "xx"},
