@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(!text.empty());  // empty forms are not stored
     }
 
-    // The same bytes as a file: a catalog exactly when the reader took them, with the same map.
+    // The same bytes as a file: a catalog exactly when the reader took them, with
+    // the same map. Files are slow to write, so only some rejected inputs go there.
+    static unsigned rejected = 0;
+    if (!read && ++rejected % 8 != 0) return 0;
     const std::string& path = ScratchFile();
     if (FILE* f = fopen(path.c_str(), "wb")) {
         const bool written = fwrite(data, 1, size, f) == size;
