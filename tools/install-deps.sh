@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcurl4-openssl-dev libssl-dev uuid-dev libboost-dev libicu-dev locales gettext)
+          libbenchmark-dev libcurl4-openssl-dev libssl-dev uuid-dev libboost-dev libicu-dev
+          libboost-locale-dev locales gettext)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

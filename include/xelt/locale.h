@@ -3,6 +3,7 @@
 #define XELT_LOCALE_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "xelt/api.h"
@@ -33,11 +34,44 @@ struct XELT_API SLangInfo {
     std::uint32_t m_layoutDirection;    // 1 = right to left, 0 = left to right
 };
 
-// A locale of the library, chosen by language id. The static members below
-// work over the language database and need no object; rows they hand out
-// stay valid until the library unloads.
+// A locale of the library, chosen by language id: Init sets the C runtime's
+// locale of the process and the translation manager's language; GetString
+// answers from the object's own override texts first, then from the process-wide
+// translation manager. The static members work over the language database and
+// need no object; rows they hand out stay valid until the library unloads.
 class XELT_API CTorvidLocale {
   public:
+    // No overrides, no domain, no language (1); the language database is made.
+    CTorvidLocale();
+    CTorvidLocale(const CTorvidLocale& other);
+    CTorvidLocale& operator=(const CTorvidLocale& other);
+    virtual ~CTorvidLocale();
+
+    // The override of messageId, else the translation manager's answer in
+    // domain (null: the default domain; empty: every catalog):
+    //   u"file", u"files", 2 => u"Dateien" when overridden so; untranslated => u"files"
+    virtual const std::u16string& GetString(const char16_t* messageId, const char16_t* pluralId,
+                                            unsigned int count,
+                                            const char16_t* domain = nullptr) const;
+    //   u"Open" => u"\u00D6ffnen" with a German catalog loaded; untranslated => u"Open"
+    virtual const std::u16string& GetString(const char16_t* messageId,
+                                            const char16_t* domain = nullptr) const;
+
+    // Selects a language (0: the user's system language): sets the runtime's
+    // locale of the process and, for an explicit language with Windows ids, the
+    // thread's locale; records the language in the object once and hands it to
+    // the translation manager. True when this call initialised the object:
+    //   89 => true, GetName() u"de_DE"; 2 => true without touching any locale;
+    //   1, 234 => false, nothing changed; a second Init => false, names kept
+    bool Init(int language = 0);
+    bool IsOk() const;
+    int GetLanguage() const;                // 1 until Init stores one
+    const std::u16string& GetName() const;  // u"de_DE"; empty before Init
+    // The domain GetString uses when given none.
+    void SetDomain(const char16_t* domain);
+    // The override text of messageId, added or replaced in place.
+    void SetExpandedString(const char16_t* messageId, const char16_t* text);
+
     // The row of a language id; 0 stands for the user's system language:
     // 89 => the "de_DE" row; 1, 234, -5 => null; 0 => the system language's row, or null.
     static const SLangInfo* GetLanguageInfo(int language);
@@ -54,6 +88,20 @@ class XELT_API CTorvidLocale {
     static std::u16string ExtractLang(const std::u16string& canonicalName);
     // The text from the first "_" on: u"sr_YU@latin" => u"_YU@latin"; u"ca" => u"".
     static std::u16string ExtractNotLang(const std::u16string& canonicalName);
+
+  private:
+    // Records the names on the first call only; an empty canonical name takes
+    // the locale string's first two letters: "", "kok_IN.UTF-8" => u"ko".
+    bool DoInit(const std::u16string& description, const std::u16string& canonicalName,
+                const std::u16string& localeString);
+
+    std::map<std::u16string, std::u16string> m_expandedStrings;
+    bool m_initialised;
+    bool m_initInProgress;
+    std::u16string m_defaultDomain;
+    std::u16string m_description;
+    std::u16string m_canonicalName;
+    int m_language;
 };
 
 #endif

@@ -2,6 +2,7 @@
 // LCIDs.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "os/types.h"
@@ -39,5 +40,18 @@ LCID UserDefaultLcid();
 // has no row or glibc no locale for it.
 //   0x0407 => "de_DE.UTF-8"; 0x081A => "sr_RS.UTF-8@latin"; 0x1404 => ""; 0 => ""
 std::u16string LcidLocaleName(LCID lcid);
+
+// Sets the C runtime's locale of the whole process for every category, as
+// setlocale(LC_ALL, name) does; an empty name is the user's default. The name
+// of the locale now in force, or nullopt when the name is refused:
+//   u"de_DE.UTF-8" => u"de_DE.UTF-8"; u"" under LANG=fr_FR.UTF-8 => u"fr_FR.UTF-8";
+//   u"xx_XX.UTF-8" => nullopt
+std::optional<std::u16string> SetRuntimeLocale(const std::u16string& name);
+
+// The calling thread's locale as an LCID. It steers nothing else on this
+// system: it is only kept, per thread, for those who ask. A thread that never
+// set one reports the user's default.
+void SetThreadLcid(LCID lcid);
+LCID ThreadLcid();
 
 }  // namespace os

@@ -6,6 +6,7 @@ namespace os::testing {
 enum class Fault {
     kMapSharedBlock,     // mapping the tracer block
     kOpenConfiguration,  // opening the configuration file
+    kOpenCatalog,        // opening a message catalog that exists
     kCount
 };
 

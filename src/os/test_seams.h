@@ -69,4 +69,9 @@ void SetKnownFolderOverride(KnownFolder which, const std::u16string* folder);
 // flock, so a test can act in that gap. An empty function removes it.
 void SetSharedOpenPause(std::function<void()> hook);
 
+// Replaces the path of the library's own file as the module service reports it
+// (and so the support folder of a settings object made afterwards); null
+// restores the real one.
+void SetLibraryPathOverride(const std::u16string* path);
+
 }  // namespace os::testing

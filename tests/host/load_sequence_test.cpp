@@ -51,6 +51,8 @@ TEST(LoadSequence, HookFirstThenStepsAndReverseAtUnloadWithASecondLoadRunningNot
     const size_t bar = record.find('|');
     ASSERT_NE(bar, std::string::npos) << record;
     const std::string made = record.substr(0, bar);
+    // The language-tag tables and the translation manager's holder come first.
+    EXPECT_EQ(made.substr(0, 3), "Hab") << record;
     std::string mirror;
     for (size_t i = made.size(); i-- > 1;) mirror += char(made[i] - 'a' + 'A');
     EXPECT_EQ(record.substr(bar + 1), made + mirror + "h");

@@ -10,17 +10,15 @@
 #include "support/child.h"
 #include "support/temp_support.h"
 #include "xelt/temp_file_manager.h"
+#include "xelt/translation.h"
 
 namespace {
 
-// Stand-ins at the steps whose objects other parts of the library own (the
-// language-tag tables, the settings object and the cleaner mark theirs).
-template <char Made, char Destroyed>
-struct Probe {
-    Probe() { os::testing::RecordLoadStep(Made); }
-    ~Probe() { os::testing::RecordLoadStep(Destroyed); }
+// Every step holds the library's own object, each marking its step. The
+// process-wide translation manager goes with its holder at step 3b.
+struct Manager : CTorvidTranslation {
+    ~Manager() override { os::testing::RecordLoadStep('M'); }
 };
-XELT_LOAD_STEP(kLoadStepTranslation) Probe<'b', 'B'> g_probeB;
 
 struct LocalStatic {
     ~LocalStatic() {
@@ -55,6 +53,7 @@ TEST(LoadOrder, HookFirstThenStepsThenReverseAndHookLast) {
             setenv("TMPDIR", temp.path().c_str(), 1);
             static LocalStatic made;  // made on first use, after load
             (void)made;
+            CTorvidTranslation::SetTranslation(new Manager);
             g_tracer.m_block.load()->m_outputMode = TracerOutputConsole;
             g_tracer.m_block.load()->m_level = 4;
             torvid::pal::TorvidTempFileManager manager;  // fills the holder and cleans
@@ -68,7 +67,7 @@ TEST(LoadOrder, HookFirstThenStepsThenReverseAndHookLast) {
     close(fds[0]);
     EXPECT_EQ(rc, 0);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "HabcdefLFEDCBAh");
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "HabcdefLFEDCMBAh");
     EXPECT_NE(out.find("traced before close"), std::string::npos) << out;
     EXPECT_FALSE(xelt_test::Exists(dead));
     EXPECT_EQ(xelt_test::CountOf(out, "TorvidTempFileManager::CleanUp failed to delete directory"),

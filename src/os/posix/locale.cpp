@@ -1,6 +1,7 @@
 // The user's locale from the environment, and LCIDs through the table generated from Windows' data.
 #include "os/locale.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -164,6 +165,31 @@ std::u16string LcidLocaleName(LCID lcid) {
     if (at != std::string_view::npos) result += name.substr(at);
     return Widen(result);
 }
+
+std::optional<std::u16string> SetRuntimeLocale(const std::u16string& name) {
+    // Locale names are ASCII; anything else is no locale the runtime knows.
+    std::string narrow;
+    for (char16_t c : name) {
+        if (c == 0 || c >= 0x80) return std::nullopt;
+        narrow += static_cast<char>(c);
+    }
+    const char* inForce = std::setlocale(LC_ALL, narrow.c_str());
+    if (!inForce) return std::nullopt;
+    // A composite name ("LC_CTYPE=...;...") is handed back as it stands.
+    std::u16string wide;
+    for (const char* p = inForce; *p; ++p)
+        wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
+    return wide;
+}
+
+namespace {
+// 0: not set on this thread.
+thread_local LCID t_threadLcid = 0;
+}  // namespace
+
+void SetThreadLcid(LCID lcid) { t_threadLcid = lcid; }
+
+LCID ThreadLcid() { return t_threadLcid ? t_threadLcid : UserDefaultLcid(); }
 
 #ifdef XELT_TESTING
 namespace testing {

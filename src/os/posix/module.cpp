@@ -12,6 +12,13 @@
 
 #include "os/fs.h"
 
+#ifdef XELT_TESTING
+#include <mutex>
+#include <optional>
+
+#include "os/test_seams.h"
+#endif
+
 namespace os {
 
 namespace {
@@ -40,6 +47,11 @@ std::string Lexical(const std::string& absolute) {
     }
     return out.empty() ? "/" : out;
 }
+
+#ifdef XELT_TESTING
+std::mutex g_overrideLock;
+std::optional<std::u16string> g_libraryPathOverride;
+#endif
 }  // namespace
 
 HMODULE ModuleOf(const void* address) {
@@ -71,6 +83,12 @@ HMODULE detail::LoadedLibrary() { return g_library; }
 
 std::u16string ModuleFileName(HMODULE module) {
     if (!module) return ExecutablePath();
+#ifdef XELT_TESTING
+    if (module == g_library) {
+        std::lock_guard<std::mutex> lock(g_overrideLock);
+        if (g_libraryPathOverride) return *g_libraryPathOverride;
+    }
+#endif
     if (module == g_library) return g_libraryPath[0] ? FromNative(g_libraryPath) : ExecutablePath();
     const auto* map = static_cast<const link_map*>(module);
     if (!map->l_name || map->l_name[0] == '\0') return ExecutablePath();
@@ -147,5 +165,15 @@ const RcDataEntry* RcDataDirectory(HMODULE module) {
         return nullptr;
     return static_cast<const RcDataEntry*>(table);
 }
+
+#ifdef XELT_TESTING
+void testing::SetLibraryPathOverride(const std::u16string* path) {
+    std::lock_guard<std::mutex> lock(g_overrideLock);
+    if (path)
+        g_libraryPathOverride = *path;
+    else
+        g_libraryPathOverride.reset();
+}
+#endif
 
 }  // namespace os
