@@ -8,6 +8,7 @@
 #include "xelt/locale.h"
 #include "xelt/temp_file_manager.h"
 #include "xelt/text.h"
+#include "xelt/translation.h"
 #include "xelt/uuid.h"
 #include "xelt/xelt.h"
 
@@ -110,6 +111,23 @@ void ShowLanguages() {
                     row->GetLCID(), Narrow(row->GetLocaleName()).c_str());
 }
 
+// Translations: the host's texts are English (60, en_US); the German catalog
+// "demo" lies in the support folder's lang/de_DE/.
+void ShowTranslations() {
+    CTorvidTranslation& translation = CTorvidTranslation::GetTranslation();
+    translation.SetLanguage(89);  // de_DE, whatever the user's language
+    const bool loaded = translation.AddCatalog(u"demo", 60);
+    CTorvidLocale locale;
+    locale.SetDomain(u"demo");
+    locale.SetExpandedString(u"Close", u"Schlie\u00DFen (eigener Text)");
+    std::printf(
+        "catalog \"demo\" %s; \"Open\" reads \"%s\"; \"Close\" reads \"%s\"; 2 pages: \"%s\"\n",
+        loaded ? "loaded" : "not found",
+        torvid::pal::ToUTF8(locale.GetString(u"Open", nullptr)).c_str(),
+        torvid::pal::ToUTF8(locale.GetString(u"Close", nullptr)).c_str(),
+        torvid::pal::ToUTF8(translation.GetString(u"one page\x01", u"demo")).c_str());
+}
+
 }  // namespace
 
 int main() {
@@ -150,6 +168,7 @@ int main() {
     ShowTemporaryFiles();
     ShowSystemAndDates();
     ShowLanguages();
+    ShowTranslations();
 
     STracerMemBlock* block = xelt_GetTracerMemBlock();
     if (!block) {
