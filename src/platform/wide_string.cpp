@@ -3,6 +3,7 @@
 
 #include "os/fs.h"
 #include "os/nls.h"
+#include "platform/path_grammar.h"
 #include "xelt/char_class.h"
 #include "xelt/dates.h"
 #include "xelt/text.h"
@@ -13,45 +14,17 @@ namespace {
 
 constexpr std::size_t kMaxTextUnits = 1024000;
 
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+using path_grammar::IsSeparator;
 
 // What the flat interface sees of a string: the units before its first 0.
 std::u16string_view AsCString(const std::u16string& s) { return std::u16string_view(s.c_str()); }
 
-// Length of the root name: a drive, a \\?\ \\.\ \??\ prefix, or a server name.
-std::size_t RootNameLength(std::u16string_view p) {
-    const std::size_t n = p.size();
-    if (n >= 2 && IsAsciiLetter(p[0]) && p[1] == u':') return 2;
-    if (n >= 4 && IsSeparator(p[0]) && IsSeparator(p[3]) && (n == 4 || !IsSeparator(p[4])) &&
-        ((IsSeparator(p[1]) && (p[2] == u'?' || p[2] == u'.')) || (p[1] == u'?' && p[2] == u'?')))
-        return 3;
-    if (n >= 3 && IsSeparator(p[0]) && IsSeparator(p[1]) && !IsSeparator(p[2])) {
-        std::size_t i = 3;
-        while (i < n && !IsSeparator(p[i])) ++i;
-        return i;
-    }
-    return 0;
-}
-
 // Start of the relative part: after the root name and the separators behind it.
-std::size_t RelativeStart(std::u16string_view p) {
-    std::size_t i = RootNameLength(p);
-    while (i < p.size() && IsSeparator(p[i])) ++i;
-    return i;
-}
+std::size_t RelativeStart(std::u16string_view p) { return path_grammar::RootPath(p).size(); }
 
 // Start of the file name: after the relative part's last separator.
 std::size_t FileNameStart(std::u16string_view p) {
-    const std::size_t rel = RelativeStart(p);
-    std::size_t i = p.size();
-    while (i > rel && !IsSeparator(p[i - 1])) --i;
-    return i;
-}
-
-bool IsRooted(std::u16string_view p) {
-    return !p.empty() &&
-           (IsSeparator(p[0]) || (p.size() >= 2 && torvid::pal::IsWAlpha(p[0]) && p[1] == u':'));
+    return p.size() - path_grammar::FileName(p).size();
 }
 
 bool Deliver(std::u16string_view text, std::u16string& out) {
@@ -66,7 +39,7 @@ bool CombinePath(const std::u16string& a, const std::u16string& b, std::u16strin
     const std::u16string_view first = AsCString(a), second = AsCString(b);
     if (first.empty()) return !second.empty() && Deliver(second, out);
     if (second.empty()) return Deliver(first, out);
-    if (IsRooted(second)) return Deliver(second, out);
+    if (path_grammar::IsRooted(second)) return Deliver(second, out);
     std::u16string text(first);
     if (!IsSeparator(text.back())) text += u'\\';
     text += second;
