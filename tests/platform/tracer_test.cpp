@@ -143,12 +143,23 @@ TEST(Tracer, ConcurrentWritersLoseNoMessageAndNeverInterleave) {
         std::u16string text = std::u16string(400, tag);
         for (int i = 0; i < kPerWriter; ++i) t.tracer.Trace(4, text.c_str());
     };
-    std::thread a(writeMany, u'a'), b(writeMany, u'b');
+    // The writing process is forked before any thread starts (a child forked
+    // while threads allocate can inherit a held allocator lock) and waits for
+    // the threads to start, so that all four write at once.
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
     pid_t child = fork();
     if (child == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 1) _exit(1);
         writeMany(u'c');
         _exit(0);
     }
+    close(go[0]);
+    std::thread a(writeMany, u'a'), b(writeMany, u'b');
+    EXPECT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
     writeMany(u'd');
     a.join();
     b.join();
