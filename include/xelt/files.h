@@ -44,7 +44,8 @@ XELT_API int xelt_Directory_Delete(const xelt_wchar* path, bool recursive);
  * folder's own walk comes before its folder callback; links are reported,
  * never entered. Without includeHidden, entries named ".x" are skipped.
  * The result counts the callbacks that returned non-zero; a null path or a
- * folder that cannot be listed => 0 with no callback. */
+ * folder that cannot be listed => 0 with no callback. A callback that throws
+ * ends the walk, and its exception reaches the caller unchanged. */
 XELT_API int xelt_Directory_Traverse(const xelt_wchar* path, void* user,
                                      TraverseCallback fileCallback,
                                      TraverseCallback directoryCallback, int recursive,

@@ -4,6 +4,7 @@
 
 #include "os/known_folders.h"
 #include "platform/globals.h"
+#include "platform/no_throw.h"
 #include "xelt/xelt.h"
 
 namespace {

@@ -1,11 +1,13 @@
 // The file and folder family of the flat interface and the folder walk.
 #include "platform/files.h"
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "os/fs.h"
+#include "platform/no_throw.h"
 #include "platform/path_grammar.h"
 #include "platform/paths.h"
 #include "xelt/text.h"
@@ -92,7 +94,16 @@ int TraverseDirectory(STraverseContext* context, const std::u16string& folder, i
             callback = context->fileCallback;
         }
         if (!callback) continue;
-        if (callback(path.c_str(), context->user) == 0) return 0;
+        int accepted = 0;
+        try {
+            accepted = callback(path.c_str(), context->user);
+        } catch (...) {
+            // The host's own exception: kept apart from the walk's own failures,
+            // to be handed back to the host unchanged.
+            context->callbackFailure = std::current_exception();
+            throw;
+        }
+        if (accepted == 0) return 0;
         ++*context->counter;
     }
     return 1;
@@ -106,89 +117,115 @@ int RemoveDirectoryCallback(const xelt_wchar* path, void*) {
 
 extern "C" {
 
-XELT_API int xelt_Directory_Exists(const xelt_wchar* path) { return IsFolder(ViewOf(path)); }
+XELT_API int xelt_Directory_Exists(const xelt_wchar* path) {
+    return NoThrow([&] { return IsFolder(ViewOf(path)); });
+}
 
-XELT_API int xelt_File_Exists(const xelt_wchar* path) { return IsFile(ViewOf(path)); }
+XELT_API int xelt_File_Exists(const xelt_wchar* path) {
+    return NoThrow([&] { return IsFile(ViewOf(path)); });
+}
 
 XELT_API int xelt_Directory_CreateDirectory(const xelt_wchar* path) {
-    if (!path || xelt_Directory_Exists(path)) return 0;
-    xelt_wchar withSeparator[kMaxPath] = {0};
-    if (!xelt_PathAddBackslash(path, kMaxPath, withSeparator)) withSeparator[0] = 0;
-    const std::u16string_view p = ViewOf(withSeparator);
-    return !p.empty() && os::CreateDirectories(p) ? 1 : 0;
+    return NoThrow([&] {
+        if (!path || xelt_Directory_Exists(path)) return 0;
+        xelt_wchar withSeparator[kMaxPath] = {0};
+        if (!xelt_PathAddBackslash(path, kMaxPath, withSeparator)) withSeparator[0] = 0;
+        const std::u16string_view p = ViewOf(withSeparator);
+        return !p.empty() && os::CreateDirectories(p) ? 1 : 0;
+    });
 }
 
 XELT_API int xelt_Directory_Delete(const xelt_wchar* path, bool recursive) {
-    // Made full, an empty path would be the working folder itself.
-    if (ViewOf(path).empty()) return 0;
-    xelt_wchar full[kMaxPath];
-    if (!xelt_Path_GetFullPath(path, kMaxPath, full)) return 0;
-    os::FileAttributes a;
-    // A link is removed, never entered, the named path included.
-    if (recursive && os::GetFileAttributes(ViewOf(full), a) && a.folder && !a.link)
-        xelt_Directory_Traverse(full, nullptr, DeleteFileCallback, RemoveDirectoryCallback, 1, 1);
-    return RemoveDirectoryCallback(full, nullptr);
+    return NoThrow([&] {
+        // Made full, an empty path would be the working folder itself.
+        if (ViewOf(path).empty()) return 0;
+        xelt_wchar full[kMaxPath];
+        if (!xelt_Path_GetFullPath(path, kMaxPath, full)) return 0;
+        os::FileAttributes a;
+        // A link is removed, never entered, the named path included.
+        if (recursive && os::GetFileAttributes(ViewOf(full), a) && a.folder && !a.link)
+            xelt_Directory_Traverse(full, nullptr, DeleteFileCallback, RemoveDirectoryCallback, 1,
+                                    1);
+        return RemoveDirectoryCallback(full, nullptr);
+    });
 }
 
 XELT_API int xelt_Directory_Traverse(const xelt_wchar* path, void* user,
                                      TraverseCallback fileCallback,
                                      TraverseCallback directoryCallback, int recursive,
                                      int includeHidden) {
-    if (!path) return 0;
     int count = 0;
-    STraverseContext context{user, &count, fileCallback, directoryCallback};
-    TraverseDirectory(&context, std::u16string(ViewOf(path)), includeHidden, recursive);
-    return count;
+    STraverseContext context{user, &count, fileCallback, directoryCallback, nullptr};
+    const int result = NoThrow([&] {
+        if (!path) return 0;
+        TraverseDirectory(&context, std::u16string(ViewOf(path)), includeHidden, recursive);
+        return count;
+    });
+    // A callback that throws ends the walk; the exception is the host's, not a failure of ours.
+    if (context.callbackFailure) std::rethrow_exception(context.callbackFailure);
+    return result;
 }
 
 XELT_API int xelt_File_Copy(const xelt_wchar* source, const xelt_wchar* destination,
                             bool overwrite) {
-    if (!xelt_File_Exists(source) || ViewOf(destination).empty()) return 0;
-    return os::CopyFile(ViewOf(source), ViewOf(destination), !overwrite) ? 1 : 0;
+    return NoThrow([&] {
+        if (!xelt_File_Exists(source) || ViewOf(destination).empty()) return 0;
+        return os::CopyFile(ViewOf(source), ViewOf(destination), !overwrite) ? 1 : 0;
+    });
 }
 
 XELT_API int xelt_File_Move(const xelt_wchar* source, const xelt_wchar* destination,
                             bool overwrite) {
-    if (!xelt_File_Copy(source, destination, overwrite)) return 0;
-    xelt_File_Delete(source);  // the copy stands even when this fails
-    return 1;
+    return NoThrow([&] {
+        if (!xelt_File_Copy(source, destination, overwrite)) return 0;
+        xelt_File_Delete(source);  // the copy stands even when this fails
+        return 1;
+    });
 }
 
 XELT_API int xelt_File_Delete(const xelt_wchar* path) {
-    if (!xelt_File_Exists(path)) return 0;
-    return os::DeleteFile(ViewOf(path)) ? 1 : 0;
+    return NoThrow([&] {
+        if (!xelt_File_Exists(path)) return 0;
+        return os::DeleteFile(ViewOf(path)) ? 1 : 0;
+    });
 }
 
 XELT_API int xelt_File_FileSize(const xelt_wchar* path) {
-    if (!path) return -1;
-    const std::int64_t size = os::FileSize(ViewOf(path));
-    if (size < 0) return -1;
-    return static_cast<int>(static_cast<std::uint32_t>(size));
+    return NoThrow(-1, [&] {
+        if (!path) return -1;
+        const std::int64_t size = os::FileSize(ViewOf(path));
+        if (size < 0) return -1;
+        return static_cast<int>(static_cast<std::uint32_t>(size));
+    });
 }
 
 XELT_API int xelt_File_SetReadOnly(const xelt_wchar* path, bool readOnly) {
-    if (!xelt_File_Exists(path)) return 0;
-    return os::SetReadOnly(ViewOf(path), readOnly) ? 1 : 0;
+    return NoThrow([&] {
+        if (!xelt_File_Exists(path)) return 0;
+        return os::SetReadOnly(ViewOf(path), readOnly) ? 1 : 0;
+    });
 }
 
 XELT_API int xelt_File_ReadAllText(const xelt_wchar* path, size_t capacity, xelt_wchar* buffer) {
-    if (!xelt_File_Exists(path)) return 0;
-    std::string raw;
-    if (!os::ReadWholeFile(ViewOf(path), raw)) return 0;
-    // The conversion stops at a 0 byte, which is where the text ends.
-    const std::u16string text = torvid::pal::ToUCS2(TextModeBytes(raw), 65001);
-    if (!buffer || text.size() >= capacity) return 0;
-    std::copy(text.begin(), text.end(), buffer);
-    buffer[text.size()] = 0;
-    return 1;
+    return NoThrow([&] {
+        if (!xelt_File_Exists(path)) return 0;
+        std::string raw;
+        if (!os::ReadWholeFile(ViewOf(path), raw)) return 0;
+        // The conversion stops at a 0 byte, which is where the text ends.
+        const std::u16string text = torvid::pal::ToUCS2(TextModeBytes(raw), 65001);
+        if (!buffer || text.size() >= capacity) return 0;
+        std::copy(text.begin(), text.end(), buffer);
+        buffer[text.size()] = 0;
+        return 1;
+    });
 }
 
 XELT_API int xelt_File_WriteAllText(const xelt_wchar* path, const xelt_wchar* text, bool utf8) {
-    return WriteText(path, text, utf8, false);
+    return NoThrow([&] { return WriteText(path, text, utf8, false); });
 }
 
 XELT_API int xelt_File_AppendAllText(const xelt_wchar* path, const xelt_wchar* text, bool utf8) {
-    return WriteText(path, text, utf8, true);
+    return NoThrow([&] { return WriteText(path, text, utf8, true); });
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The folder walk's state and the callbacks of the recursive delete.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "xelt/files.h"
@@ -11,6 +12,7 @@ struct STraverseContext {
     int* counter;                        // callbacks that returned non-zero, whole walk
     TraverseCallback fileCallback;       // may be null
     TraverseCallback directoryCallback;  // may be null
+    std::exception_ptr callbackFailure;  // what a callback threw, which ended the walk
 };
 
 // Walks one folder level: lists it whole, then handles each entry in the

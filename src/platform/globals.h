@@ -69,17 +69,6 @@ class CXeltGlobals {
 int CopySetting(const std::u16string& text, char16_t* buffer, std::size_t capacity,
                 int emptyResult);
 
-// Runs the body of a flat function: a failure to allocate is the result 0, as
-// no exception may reach the host.
-template <typename Body>
-int NoThrow(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return 0;
-    }
-}
-
 // The text without its last unit when that is a backslash.
 //   C:\data\ => C:\data ; C:\data\\ => C:\data\ ; C:/data/ => C:/data/
 std::u16string RemoveTrailingBackslash(std::u16string text);

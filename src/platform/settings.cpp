@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/globals.h"
+#include "platform/no_throw.h"
 #include "xelt/xelt.h"
 
 // Getters share the fit rule: nothing is written unless the text and its

@@ -14,6 +14,8 @@
 #include "platform/filebuf.h"
 #include "platform/files.h"
 #include "support/child.h"
+#include "support/memory_limit.h"
+#include "support/sanitizers.h"
 #include "xelt/text.h"
 #include "xelt/xelt.h"
 
@@ -229,6 +231,35 @@ TEST_F(Traverse, NamesThatAreNotUtf8RoundTrip) {
     xelt_wchar buf[16];
     EXPECT_EQ(xelt_File_ReadAllText(w.files[0].c_str(), 16, buf), 1);
     EXPECT_EQ(u16string(buf), u"bytes");
+}
+
+// A callback's exception is the host's own: it ends the whole walk, from any
+// level, and reaches the caller as it was thrown.
+TEST_F(Traverse, ACallbackThatThrowsEndsTheWalkAndTheCallerGetsItsException) {
+    struct Thrown {
+        u16string path;
+    };
+    struct Thrower {
+        static int OnEntry(const xelt_wchar* path, void* user) {
+            static_cast<std::vector<u16string>*>(user)->emplace_back(path);
+            if (u16string(path).ends_with(u"\\c")) throw Thrown{path};
+            return 1;
+        }
+    };
+    std::vector<u16string> seen;
+    try {
+        xelt_Directory_Traverse(F().c_str(), &seen, Thrower::OnEntry, Thrower::OnEntry, 1, 0);
+        ADD_FAILURE() << "the callback's exception did not reach the caller";
+    } catch (const Thrown& thrown) {
+        EXPECT_EQ(thrown.path, F() + u"\\s\\c");
+    }
+    // Nothing after c: not s itself, nor a top-level entry still to come.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), F() + u"\\s\\c");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), F() + u"\\s"), 0);
+    // The next walk starts afresh.
+    Walk w;
+    EXPECT_EQ(xelt_Directory_Traverse(F().c_str(), &w, Walk::OnFile, Walk::OnFolder, 1, 0), 4);
 }
 
 // Linux names may hold what the grammar reads as a drive ("a:b") or as
@@ -564,6 +595,40 @@ TEST_F(Files, FileBuffers) {
     std::basic_filebuf<char>* base = &read;
     EXPECT_NE(dynamic_cast<TorvidFilebuf*>(base), nullptr);
     EXPECT_EQ(dynamic_cast<CWriteFilebuf*>(base), nullptr);
+}
+
+// Out of memory, a file function reports its failure; no exception reaches the host.
+TEST_F(Files, NoExceptionLeavesAFunctionWhenMemoryRunsOut) {
+#if defined(XELT_TEST_ASAN) || defined(XELT_TEST_TSAN)
+    GTEST_SKIP() << "the sanitizer's allocator does not fail softly";
+#else
+    MakeFile("small", "x");
+    MakeFile("big", std::string(std::size_t{15} << 20, 'b'));  // read whole, then copied
+    const u16string small = Joined("small");
+    const u16string big = Joined("big");
+    const u16string out = Joined("out");
+    int rc = xelt_test::RunInChild([&] {
+        const u16string huge(std::size_t{32} << 20, u'x');  // 64 MB: every copy of it fails
+        if (!xelt_test::LimitAddressSpace(std::size_t{16} << 20)) return 1;
+        try {
+            xelt_wchar buf[600];
+            if (xelt_File_Exists(huge.c_str()) != 0) return 2;
+            if (xelt_File_FileSize(huge.c_str()) != -1) return 3;
+            if (xelt_Directory_Traverse(huge.c_str(), nullptr, nullptr, nullptr, 1, 1) != 0)
+                return 4;
+            if (xelt_File_ReadAllText(big.c_str(), 600, buf) != 0) return 5;
+            if (xelt_File_WriteAllText(out.c_str(), huge.c_str(), true) != 0) return 6;
+            if (xelt_File_Exists(out.c_str()) != 0) return 7;
+            // Small work still succeeds.
+            if (xelt_File_FileSize(small.c_str()) != 1) return 8;
+            if (xelt_File_ReadAllText(small.c_str(), 600, buf) != 1) return 9;
+        } catch (...) {
+            return 10;
+        }
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+#endif
 }
 
 }  // namespace

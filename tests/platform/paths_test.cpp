@@ -12,6 +12,8 @@
 #include "platform/path_grammar.h"
 #include "platform/paths.h"
 #include "support/child.h"
+#include "support/memory_limit.h"
+#include "support/sanitizers.h"
 #include "xelt/text.h"
 #include "xelt/xelt.h"
 
@@ -558,6 +560,36 @@ TEST(Paths, LongWorkingFolderIsNotUsedForFullPaths) {
         return 0;
     });
     EXPECT_EQ(rc, 0);
+}
+
+// Out of memory, a path function reports its failure; no exception reaches the host.
+TEST(Paths, NoExceptionLeavesAFunctionWhenMemoryRunsOut) {
+#if defined(XELT_TEST_ASAN) || defined(XELT_TEST_TSAN)
+    GTEST_SKIP() << "the sanitizer's allocator does not fail softly";
+#else
+    int rc = xelt_test::RunInChild([] {
+        u16string huge(std::size_t{32} << 20, u'x');  // 64 MB: every copy of it fails
+        huge[1000] = u' ';
+        if (!xelt_test::LimitAddressSpace(std::size_t{16} << 20)) return 1;
+        try {
+            xelt_wchar buf[600];
+            if (xelt_PathAddBackslash(huge.c_str(), 600, buf) != 0) return 2;
+            if (xelt_PathQuoteSpaces(huge.c_str(), 600, buf) != 0) return 3;
+            if (xelt_PathCompactPath(nullptr, huge.c_str(), 100, 600, buf) != 0) return 4;
+            if (xelt_Path_Combine(u"C:\\a", huge.c_str(), 600, buf) != 0) return 5;
+            if (xelt_Path_GetFileName(huge.c_str(), 600, buf) != 0) return 6;
+            if (xelt_Path_GetFullPath(huge.c_str(), 600, buf) != 0) return 7;
+            if (xelt_Path_RelativeTo(huge.c_str(), u"C:\\b", buf, 600) != 0) return 8;
+            // Small work still succeeds.
+            if (xelt_Path_Combine(u"C:\\a", u"b", 600, buf) != 1) return 9;
+            if (u16string(buf) != u"C:\\a\\b") return 10;
+        } catch (...) {
+            return 11;
+        }
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+#endif
 }
 
 }  // namespace
