@@ -57,8 +57,11 @@ int WriteText(const xelt_wchar* path, const xelt_wchar* text, bool utf8, bool ap
     xelt_wchar parent[kMaxPath];
     if (!xelt_Path_GetDirectoryName(path, kMaxPath, parent) || parent[0] == 0) return 0;
     if (!IsFolder(ViewOf(parent))) return 0;
+    // The bytes are made before an old file is deleted, so a conversion that
+    // fails (out of memory) leaves the old file as it was.
+    const std::string bytes = FileBytes(ViewOf(text), utf8);
     if (!append && IsFile(p) && !xelt_File_Delete(path)) return 0;
-    return os::WriteFile(p, FileBytes(ViewOf(text), utf8), append) ? 1 : 0;
+    return os::WriteFile(p, bytes, append) ? 1 : 0;
 }
 
 }  // namespace

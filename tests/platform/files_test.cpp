@@ -619,6 +619,9 @@ TEST_F(Files, NoExceptionLeavesAFunctionWhenMemoryRunsOut) {
             if (xelt_File_ReadAllText(big.c_str(), 600, buf) != 0) return 5;
             if (xelt_File_WriteAllText(out.c_str(), huge.c_str(), true) != 0) return 6;
             if (xelt_File_Exists(out.c_str()) != 0) return 7;
+            // A failed rewrite leaves the old file as it was.
+            if (xelt_File_WriteAllText(small.c_str(), huge.c_str(), true) != 0) return 11;
+            if (xelt_File_FileSize(small.c_str()) != 1) return 12;
             // Small work still succeeds.
             if (xelt_File_FileSize(small.c_str()) != 1) return 8;
             if (xelt_File_ReadAllText(small.c_str(), 600, buf) != 1) return 9;

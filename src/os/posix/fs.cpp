@@ -133,19 +133,24 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes, std::size_t max
         close(fd);
         return false;
     }
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[16384];
     bool ok = true;
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-        if (bytes.size() > maxBytes) {  // grew while being read
-            ok = false;
-            break;
+    try {
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        char buf[16384];
+        for (;;) {
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            bytes.append(buf, static_cast<std::size_t>(n));
+            if (bytes.size() > maxBytes) {  // grew while being read
+                ok = false;
+                break;
+            }
         }
+    } catch (...) {  // out of memory: the descriptor is still closed
+        close(fd);
+        throw;
     }
     close(fd);
     if (!ok) bytes.clear();
