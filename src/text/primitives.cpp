@@ -61,8 +61,9 @@ XELT_API void xelt_ZeroMemory(void* destination, size_t count) {
 XELT_API size_t xelt_StrLenA(const char* text) { return text ? std::strlen(text) : 0; }
 
 // Aligned 16-byte reads never cross a page, so reading past the terminator
-// is safe, though not to AddressSanitizer.
-XELT_API __attribute__((no_sanitize_address)) size_t xelt_StrLenW(const xelt_wchar* text) {
+// is safe, though not to AddressSanitizer or ThreadSanitizer.
+XELT_API __attribute__((no_sanitize("address", "thread"))) size_t xelt_StrLenW(
+    const xelt_wchar* text) {
     if (text == nullptr) return 0;
     const xelt_wchar* end = text;
 #ifdef __SSE2__

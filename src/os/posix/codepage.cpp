@@ -325,8 +325,9 @@ size_t EncodeByUnit(ByteOf byteOf, const char16_t* s, const char16_t* end, char*
 // ---- Entry points ----
 
 // The units before the terminator. Aligned 16-byte reads never cross a page,
-// so reading past the terminator is safe, though not to AddressSanitizer.
-__attribute__((no_sanitize_address)) size_t Length(const char16_t* s) {
+// so reading past the terminator is safe, though not to AddressSanitizer or
+// ThreadSanitizer.
+__attribute__((no_sanitize("address", "thread"))) size_t Length(const char16_t* s) {
     const char16_t* p = s;
 #ifdef __SSE2__
     if ((reinterpret_cast<uintptr_t>(p) & 1) == 0) {
