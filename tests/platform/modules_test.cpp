@@ -213,28 +213,33 @@ std::string Bytes(const torvid::pal::CResourceDataLoader& r) {
 }
 
 TEST(Resources, NamedAndNumberedResourcesOfALoadedModule) {
-    EXPECT_EQ(InChild([] {
-                  using torvid::pal::CResourceDataLoader;
-                  CHILD_CHECK(xelt_LoadLibraryW(U(kDir + "/rc_module").c_str()));
-                  CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", u"GREETING")) ==
-                              "Hello from a resource.\n");
-                  CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module.so", u"greeting")) ==
-                              "Hello from a resource.\n");  // names without regard to case
-                  const std::string blob("\x00\x01\x7f\x80\xfe\xff\x00xyz", 10);
-                  CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", XELT_MAKEINTRESOURCE(101))) ==
-                              blob);
-                  CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", u"#101")) == blob);
-                  CResourceDataLoader empty(u"rc_module", u"empty.resource");
-                  CHILD_CHECK(empty.GetData() != nullptr && empty.GetSize() == 0);
-                  for (const char16_t* absent : {u"GREETINGS", u"#102", u"101", u"#", u""}) {
-                      CResourceDataLoader none(u"rc_module", absent);
-                      CHILD_CHECK(none.GetData() == nullptr && none.GetSize() == 0);
-                  }
-                  CResourceDataLoader none(u"rc_module", XELT_MAKEINTRESOURCE(7));
-                  CHILD_CHECK(none.GetData() == nullptr);  // 7 is the executable's
-                  return 0;
-              }),
-              0);
+    EXPECT_EQ(
+        InChild([] {
+            using torvid::pal::CResourceDataLoader;
+            CHILD_CHECK(xelt_LoadLibraryW(U(kDir + "/rc_module").c_str()));
+            CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", u"GREETING")) ==
+                        "Hello from a resource.\n");
+            CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module.so", u"greeting")) ==
+                        "Hello from a resource.\n");  // names without regard to case
+            const std::string blob("\x00\x01\x7f\x80\xfe\xff\x00xyz", 10);
+            CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", XELT_MAKEINTRESOURCE(101))) ==
+                        blob);
+            CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", u"#101")) == blob);
+            // The build's id 0103 is 103, not an octal 67.
+            CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", XELT_MAKEINTRESOURCE(103))) ==
+                        "Hello from a resource.\n");
+            CHILD_CHECK(!CResourceDataLoader(u"rc_module", XELT_MAKEINTRESOURCE(67)).GetData());
+            CResourceDataLoader empty(u"rc_module", u"empty.resource");
+            CHILD_CHECK(empty.GetData() != nullptr && empty.GetSize() == 0);
+            for (const char16_t* absent : {u"GREETINGS", u"#102", u"101", u"#", u""}) {
+                CResourceDataLoader none(u"rc_module", absent);
+                CHILD_CHECK(none.GetData() == nullptr && none.GetSize() == 0);
+            }
+            CResourceDataLoader none(u"rc_module", XELT_MAKEINTRESOURCE(7));
+            CHILD_CHECK(none.GetData() == nullptr);  // 7 is the executable's
+            return 0;
+        }),
+        0);
 }
 
 TEST(Resources, TheHostExecutableStandsInForNullAndMissingModules) {
