@@ -43,9 +43,10 @@ UINT GetErrorMode();
 // dlerror() telling why.
 HMODULE LoadModule(std::u16string_view name, bool alteredSearchPath);
 // A module already loaded, its reference count as it was; null when none is
-// loaded by that name. A name with a separator is compared as a file; a bare
-// name with the file names of the loaded modules, case-sensitively, as it
-// stands and with kModuleExtension: u"libc.so.6" and u"libm" => found.
+// loaded by that name. A name with a separator is compared as a file, a bare
+// name with the file names of the loaded modules, case-sensitively; both as
+// they stand and with kModuleExtension: u"libc.so.6", u"libm" and
+// u"/lib/mylib" for a loaded /lib/mylib.so => found.
 HMODULE FindLoadedModule(std::u16string_view name);
 // The host executable.
 HMODULE MainProgram();

@@ -139,6 +139,9 @@ TEST(Modules, GetModuleHandleFindsLoadedModulesOnlyAndKeepsTheCount) {
                   for (const char16_t* name : {u"plain_module", u"plain_module.so"})
                       CHILD_CHECK(xelt_GetModuleHandleW(name) == h);
                   CHILD_CHECK(xelt_GetModuleHandleW(U(file).c_str()) == h);
+                  // A path without the extension, as the loaders take it.
+                  CHILD_CHECK(xelt_GetModuleHandleW(U(kDir + "/plain_module").c_str()) == h);
+                  CHILD_CHECK(xelt_GetModuleHandleW(U(kDir + "\\plain_module").c_str()) == h);
                   CHILD_CHECK(xelt_GetModuleHandleA("plain_module") == h);
                   CHILD_CHECK(xelt_GetModuleHandleW(u"Plain_Module") == nullptr);  // case counts
                   CHILD_CHECK(xelt_GetModuleHandleW(u"plain") == nullptr);
@@ -225,6 +228,9 @@ TEST(Resources, NamedAndNumberedResourcesOfALoadedModule) {
             CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", XELT_MAKEINTRESOURCE(101))) ==
                         blob);
             CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", u"#101")) == blob);
+            // The module by the path it was loaded by, not the executable.
+            CHILD_CHECK(Bytes(CResourceDataLoader(U(kDir + "/rc_module").c_str(),
+                                                  XELT_MAKEINTRESOURCE(101))) == blob);
             // The build's id 0103 is 103, not an octal 67.
             CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", XELT_MAKEINTRESOURCE(103))) ==
                         "Hello from a resource.\n");

@@ -109,8 +109,13 @@ std::string_view BaseName(std::string_view path) {
 HMODULE FindLoadedModule(std::u16string_view name) {
     const std::string native = ToNative(name);
     if (native.empty()) return nullptr;
-    if (native.find('/') != std::string::npos) return HandleOfLoaded(native);
     const std::string withExtension = native + ToNative(kModuleExtension);
+    // A path names one file, with the extension as a bare name does: the path
+    // of a module loaded without its extension finds that module.
+    if (native.find('/') != std::string::npos) {
+        if (HMODULE handle = HandleOfLoaded(native)) return handle;
+        return HandleOfLoaded(withExtension);
+    }
     // Collected first: no loader call is made while the loader's list is walked.
     std::vector<std::string> files;
     dl_iterate_phdr(
