@@ -190,12 +190,20 @@ TEST(Modules, NullNamesAreReportedOnStderrAndLeaveTheErrorMode) {
 TEST(Modules, EveryCallWithANameSetsFailCriticalErrors) {
     using Call = std::function<void()>;
     const std::u16string missing = U(kDir + "/missing");
+    // Too long to load: as they stand, or once the extension is appended.
+    const std::u16string overlong(300, u'x'), noRoomForExtension(258, u'x');
+    const std::string overlongA(300, 'x');
     const Call calls[] = {
         [] { xelt_GetModuleHandleW(u"x"); },
         [] { xelt_GetModuleHandleA("x"); },
         [&] { xelt_LoadLibraryW(missing.c_str()); },
         [] { xelt_LoadLibraryA("missing_module"); },
         [] { xelt_LoadSupportLibrary(u"missing_module"); },
+        [&] { xelt_LoadLibraryW(overlong.c_str()); },
+        [&] { xelt_LoadLibraryW(noRoomForExtension.c_str()); },
+        [&] { xelt_LoadLibraryA(overlongA.c_str()); },
+        [&] { xelt_LoadSupportLibrary(overlong.c_str()); },
+        [&] { xelt_LoadSupportLibrary((u"/" + noRoomForExtension).c_str()); },
     };
     int i = 0;
     for (const auto& call : calls) {
