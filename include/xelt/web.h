@@ -17,6 +17,8 @@ XELT_EXTERN_C_BEGIN
 typedef bool (*WebCallDataCallback)(const char* data, size_t size, void* user);
 
 /* One HTTP(S) request; the body of the answer goes to callback piece by piece.
+ * Only http:// and https:// addresses are followed: file:///x => 1
+ * (CURLE_UNSUPPORTED_PROTOCOL), nothing read.
  * The texts go to the HTTP library as they are (no encoding):
  *   url "http://h/q", data "a=1&b=2", post false => GET http://h/q?a=1&b=2
  *   url "http://h/q", data null or "",  post false => GET http://h/q

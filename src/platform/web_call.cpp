@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kTraceLevel = 4;
 constexpr char kCaFile[] = "/etc/ssl/certs/ca-certificates.crt";
+constexpr char kProtocols[] = "http,https";
 
 struct SWebCallContext {
     WebCallDataCallback callback;
@@ -101,6 +102,9 @@ int Attempt(const char* url, const char* data, bool post, const char* userAgent,
     SetOption(handle, CURLOPT_WRITEFUNCTION, &WebCallWriteCallback);
     SetOption(handle, CURLOPT_WRITEDATA, static_cast<void*>(context));
     if (withCaFile) SetOption(handle, CURLOPT_CAINFO, kCaFile);
+    // The address may come from a document: no file://, smb:// or other
+    // scheme that would read local files or reach other services.
+    SetOption(handle, CURLOPT_PROTOCOLS_STR, kProtocols);
     int rc = 0;
     if (!os::testing::TakeHttpTransferFault(rc)) rc = curl_easy_perform(handle);
     curl_easy_cleanup(handle);

@@ -234,7 +234,14 @@ TEST_F(WebCall, FailuresAreReturnedAtOnce) {
     EXPECT_EQ(xelt_WebCall(nullptr, nullptr, false, nullptr, Collect, &got), CURLE_URL_MALFORMAT);
     EXPECT_EQ(xelt_WebCall("nosuchscheme://x", nullptr, false, nullptr, Collect, &got),
               CURLE_UNSUPPORTED_PROTOCOL);
-    EXPECT_EQ(attempts, 3);
+    // Only HTTP and HTTPS: an address never reads a local file.
+    xelt_test::ScopedTempDir tmp;
+    xelt_test::WriteFile(tmp.path() + "/local.txt", "local secret");
+    EXPECT_EQ(xelt_WebCall(("file://" + tmp.path() + "/local.txt").c_str(), nullptr, false, nullptr,
+                           Collect, &got),
+              CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_EQ(got.body, "");
+    EXPECT_EQ(attempts, 4);
 }
 
 struct Option {
@@ -259,9 +266,12 @@ TEST_F(WebCall, OptionsInOrderAndOneRetryWithTheCaFileOn77) {
                                          {CURLOPT_URL, url},          {CURLOPT_POST, ""},
                                          {CURLOPT_POSTFIELDS, "a=1"}, {CURLOPT_USERAGENT, "UA"},
                                          {CURLOPT_WRITEFUNCTION, ""}, {CURLOPT_WRITEDATA, ""}};
+    const Option protocols = {CURLOPT_PROTOCOLS_STR, "http,https"};
     std::vector<Option> expected = attempt;
+    expected.push_back(protocols);
     expected.insert(expected.end(), attempt.begin(), attempt.end());
     expected.push_back({CURLOPT_CAINFO, "/etc/ssl/certs/ca-certificates.crt"});
+    expected.push_back(protocols);
     EXPECT_EQ(seen, expected);
 
     // A second 77 is returned; other codes are never retried.
