@@ -1,6 +1,7 @@
 // The web call: one GET or POST through libcurl's easy interface, its verbose output to the tracer.
 #include <curl/curl.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -127,6 +128,9 @@ extern "C" {
 
 XELT_API int xelt_WebCall(const char* url, const char* data, bool post, const char* userAgent,
                           WebCallDataCallback callback, void* user) {
+    // A line break would end the User-Agent header and start others of the
+    // caller's text: such a request is not sent.
+    if (userAgent && std::strpbrk(userAgent, "\r\n")) return CURLE_BAD_FUNCTION_ARGUMENT;
     SWebCallContext context{callback, user};
     std::unique_lock<std::mutex> lock(g_unsafeCurlMutex, std::defer_lock);
     if (!CurlIsThreadSafe()) lock.lock();

@@ -196,6 +196,19 @@ TEST_F(WebCall, UserAgentOnlyWhenGiven) {
     }
 }
 
+// An agent with a line break would add headers of its own: nothing is sent.
+TEST_F(WebCall, UserAgentWithALineBreakSendsNothing) {
+    LoopbackServer server("ok");
+    for (const char* agent : {"UA\r\nX-Injected: 1", "UA\nX-Injected: 1", "UA\r"}) {
+        SCOPED_TRACE(agent);
+        Received got;
+        EXPECT_EQ(xelt_WebCall(server.Url().c_str(), nullptr, false, agent, Collect, &got),
+                  CURLE_BAD_FUNCTION_ARGUMENT);
+        EXPECT_EQ(got.pieces, 0);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(WebCall, LargeBodyArrivesWholeInPieces) {
     std::string answer(300000, '\0');
     for (size_t i = 0; i < answer.size(); ++i) answer[i] = static_cast<char>(i * 7 + i / 251);
