@@ -29,8 +29,7 @@ size_t WebCallWriteCallback(char* ptr, size_t size, size_t nmemb, void* context)
     return call->callback(ptr, bytes, call->user) ? bytes : 0;
 }
 
-int WebCallDebugCallback(CURL*, curl_infotype type, char* data, size_t size, void*) {
-    if (!g_tracer.IsEnabled(kTraceLevel)) return 0;
+void TraceInfo(curl_infotype type, const char* data, size_t size) {
     const char16_t* label = nullptr;
     switch (type) {
         case CURLINFO_TEXT: {
@@ -39,7 +38,7 @@ int WebCallDebugCallback(CURL*, curl_infotype type, char* data, size_t size, voi
             for (size_t i = 0; data && i < size && data[i] != '\0'; ++i)
                 line += static_cast<char16_t>(static_cast<signed char>(data[i]));
             g_tracer.Trace(kTraceLevel, line.c_str());
-            return 0;
+            return;
         }
         case CURLINFO_HEADER_IN:
             label = u"<= Recv header";
@@ -60,10 +59,19 @@ int WebCallDebugCallback(CURL*, curl_infotype type, char* data, size_t size, voi
             label = u"=> Send SSL data";
             break;
         default:
-            return 0;
+            return;
     }
     // Only the label: headers and data may hold credentials.
     g_tracer.Trace(kTraceLevel, label);
+}
+
+int WebCallDebugCallback(CURL*, curl_infotype type, char* data, size_t size, void*) {
+    if (!g_tracer.IsEnabled(kTraceLevel)) return 0;
+    // Nothing may unwind through libcurl: a line that cannot be traced is lost.
+    try {
+        TraceInfo(type, data, size);
+    } catch (...) {
+    }
     return 0;
 }
 

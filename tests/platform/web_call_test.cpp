@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,6 +336,23 @@ TEST_F(WebCall, VerboseOutputGoesToTheTracerAsLabels) {
     EXPECT_EQ(all.find("p=1"), std::string::npos);
     // Level 3 lets none of the second call's lines through.
     EXPECT_EQ(lines.size(), firstCall);
+}
+
+// Tracing that fails (out of memory, say) loses the line, never the transfer.
+TEST_F(WebCall, ATraceLineThatThrowsIsLost) {
+    LoopbackServer server("body");
+    os::testing::SetDebugSink([](const std::string&) { throw std::bad_alloc(); });
+    STracerMemBlock block{};
+    block.m_level = 4;
+    block.m_outputMode = TracerOutputDebugger;
+    STracerMemBlock* saved = g_tracer.m_block;
+    g_tracer.m_block = &block;
+    Received got;
+    const int rc = xelt_WebCall(server.Url().c_str(), nullptr, false, nullptr, Collect, &got);
+    g_tracer.m_block = saved;
+    os::testing::SetDebugSink({});
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(got.body, "body");
 }
 
 }  // namespace
