@@ -20,6 +20,18 @@ namespace {
 
 using Bytes = std::array<unsigned char, 16>;
 
+// Made before the library's objects, so destroyed after them: at that point of
+// a process end a UUID is asked for when the test says so.
+bool g_drawAtTheEnd = false;
+struct LateDraw {
+    ~LateDraw() {
+        if (!g_drawAtTheEnd) return;
+        unsigned char uid[16] = {};
+        if (torvid::platform::CreateUID(uid) != 1 || uid[7] >> 4 != 4) _exit(3);
+    }
+};
+__attribute__((init_priority(2000))) LateDraw g_lateDraw;
+
 TEST(Uuid, VersionFourAndVariantInTheStructureLayout) {
     for (int i = 0; i < 1000; ++i) {
         Bytes uid{};
@@ -72,6 +84,16 @@ TEST(Uuid, HundredThousandDistinctValuesAcrossThreads) {
     std::set<Bytes> all;
     for (auto& list : made) all.insert(list.begin(), list.end());
     EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
+}
+
+TEST(Uuid, MadeAfterTheProcessWideObjectsAreGone) {
+    EXPECT_EQ(xelt_test::RunInChild([] {
+                  Bytes uid{};
+                  if (torvid::platform::CreateUID(uid.data()) != 1) return 1;  // the pool is used
+                  g_drawAtTheEnd = true;
+                  return 0;
+              }),
+              0);
 }
 
 // A forked child must not hand out the UUIDs its parent hands out next.

@@ -28,14 +28,20 @@ struct Pool {
     };
     static_assert(sizeof(Page) == kPage);
 
+    std::mutex lock;
     Page* page = nullptr;
     bool unavailable = false;
 
+    // A thread still running, or an exit handler of the host, may ask for a
+    // UUID after this: it then draws each one on its own.
     ~Pool() {
+        std::lock_guard<std::mutex> hold(lock);
         if (page) {
             explicit_bzero(page, sizeof(Page));
             munmap(page, sizeof(Page));
         }
+        page = nullptr;
+        unavailable = true;
     }
 
     bool Setup() {
@@ -52,7 +58,6 @@ struct Pool {
 };
 
 Pool g_pool;
-std::mutex g_poolLock;
 
 bool FillRandom(void* out, std::size_t size) {
     auto* bytes = static_cast<std::uint8_t*>(out);
@@ -69,8 +74,8 @@ bool FillRandom(void* out, std::size_t size) {
 }
 
 bool Draw16(std::uint8_t out[16]) {
-    std::lock_guard<std::mutex> hold(g_poolLock);
     Pool& pool = g_pool;
+    std::lock_guard<std::mutex> hold(pool.lock);
     if (!pool.page && !pool.unavailable && !pool.Setup()) pool.unavailable = true;
     if (!pool.page) return FillRandom(out, 16);
     Pool::Page& page = *pool.page;
