@@ -40,7 +40,8 @@ UINT GetErrorMode();
 // folder), a bare name is searched for by the system. The dependencies of a
 // module come from its own folder first only when it was linked with
 // RUNPATH=$ORIGIN: alteredSearchPath changes nothing here. Null on failure,
-// dlerror() telling why.
+// dlerror() telling why; null at once for a path to a pipe, a device or a
+// folder, which the loader would otherwise open and wait on or read.
 HMODULE LoadModule(std::u16string_view name, bool alteredSearchPath);
 // A module already loaded, its reference count as it was; null when none is
 // loaded by that name. A name with a separator is compared as a file, a bare

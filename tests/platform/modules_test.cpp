@@ -1,6 +1,7 @@
 // Module loading and raw-data resources, each case in a child: loaded modules stay loaded.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -151,6 +152,27 @@ TEST(Modules, GetModuleHandleFindsLoadedModulesOnlyAndKeepsTheCount) {
                   // The host executable and the C library by their file names.
                   CHILD_CHECK(xelt_GetModuleHandleW(u"xelt_unit_tests") == os::MainProgram());
                   CHILD_CHECK(xelt_GetModuleHandleW(u"libc.so.6") != nullptr);
+                  return 0;
+              }),
+              0);
+}
+
+// A path to something that is not a file gives null at once: the loader
+// would block on a pipe, waiting for a writer.
+TEST(Modules, APipeOrAFolderIsNoModule) {
+    xelt_test::ScopedTempDir tmp;
+    ASSERT_EQ(mkfifo((tmp.path() + "/pipe.so").c_str(), 0600), 0);
+    EXPECT_EQ(InChild([&] {
+                  alarm(10);  // a blocked call ends the child
+                  for (const std::string& path : {tmp.path() + "/pipe.so", tmp.path()}) {
+                      const std::u16string name = U(path);
+                      CHILD_CHECK(xelt_GetModuleHandleW(name.c_str()) == nullptr);
+                      CHILD_CHECK(xelt_LoadLibraryW(name.c_str()) == nullptr);
+                      CHILD_CHECK(xelt_LoadSupportLibrary(name.c_str()) == nullptr);
+                      torvid::pal::CResourceDataLoader none(name.c_str(), u"HOST_TABLE");
+                      CHILD_CHECK(none.GetData() != nullptr);  // the executable's
+                  }
+                  CHILD_CHECK(xelt_LoadLibraryW(U(tmp.path() + "/pipe").c_str()) == nullptr);
                   return 0;
               }),
               0);

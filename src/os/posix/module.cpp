@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -80,10 +81,23 @@ std::u16string ModuleFileName(HMODULE module) {
 UINT SetErrorMode(UINT mode) { return g_errorMode.exchange(mode); }
 UINT GetErrorMode() { return g_errorMode.load(); }
 
+namespace {
+
+// The loader opens and reads the file of a path it does not know: a pipe or
+// a device there would block it or be read. A module is a regular file.
+bool CannotBeAModule(const std::string& path) {
+    struct stat info {};
+    return path.find('/') != std::string::npos && stat(path.c_str(), &info) == 0 &&
+           !S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
 HMODULE LoadModule(std::u16string_view name, bool) {
     // dlopen("") would give the main program, which no name stands for.
     if (name.empty()) return nullptr;
     const std::string native = ToNative(name);
+    if (CannotBeAModule(native)) return nullptr;
     return dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
@@ -94,6 +108,7 @@ namespace {
 // The handle of a loaded object without keeping a reference: NOLOAD counts
 // as one, so it is given back at once.
 HMODULE HandleOfLoaded(const std::string& file) {
+    if (CannotBeAModule(file)) return nullptr;
     void* handle = dlopen(file.c_str(), RTLD_NOLOAD | RTLD_LAZY);
     if (handle) dlclose(handle);
     return handle;
