@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -94,6 +95,33 @@ TEST(Uuid, MadeAfterTheProcessWideObjectsAreGone) {
                   return 0;
               }),
               0);
+}
+
+// A fork while other threads make UUIDs leaves the child able to make them.
+TEST(Uuid, ChildForkedWhileOtherThreadsDrawCanDraw) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&stop] {
+            Bytes uid{};
+            while (!stop) torvid::platform::CreateUID(uid.data());
+        });
+    int stuck = 0;
+    for (int i = 0; i < 50; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(5);
+            Bytes uid{};
+            _exit(torvid::platform::CreateUID(uid.data()) == 1 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        stuck += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (stuck) break;
+    }
+    stop = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(stuck, 0);
 }
 
 // A forked child must not hand out the UUIDs its parent hands out next.

@@ -1,6 +1,7 @@
 // UUIDs on POSIX: getrandom, drawn in blocks into a process-wide pool that a fork wipes.
 #include "os/uuid.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -58,6 +59,15 @@ struct Pool {
 };
 
 Pool g_pool;
+
+// A fork while another thread holds the lock would leave it held for good in
+// the child: the forking thread takes it across the fork.
+void LockForFork() { g_pool.lock.lock(); }
+void UnlockAfterFork() { g_pool.lock.unlock(); }
+// Registered as the module loads, before any thread can take the lock (a
+// registration on first use could race with a fork); an unload removes them.
+[[maybe_unused]] const bool g_forkHandled =
+    pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork) == 0;
 
 bool FillRandom(void* out, std::size_t size) {
     auto* bytes = static_cast<std::uint8_t*>(out);
