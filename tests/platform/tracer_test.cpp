@@ -143,12 +143,14 @@ TEST(Tracer, ConcurrentWritersLoseNoMessageAndNeverInterleave) {
         std::u16string text = std::u16string(400, tag);
         for (int i = 0; i < kPerWriter; ++i) t.tracer.Trace(4, text.c_str());
     };
-    std::thread a(writeMany, u'a'), b(writeMany, u'b');
+    // Forked before the threads start: a child forked while other threads
+    // allocate can hang in AddressSanitizer's allocator.
     pid_t child = fork();
     if (child == 0) {
         writeMany(u'c');
         _exit(0);
     }
+    std::thread a(writeMany, u'a'), b(writeMany, u'b');
     writeMany(u'd');
     a.join();
     b.join();
