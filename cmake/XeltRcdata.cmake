@@ -1,6 +1,6 @@
 # Raw-data resources for a module: xelt_add_rcdata(<target> <name-or-id> <file> ...) gives the
 # target the exported table xelt_rcdata_directory that torvid::pal::CResourceDataLoader reads.
-# A name of digits only is a numeric id (1..65535); other names are letters, digits, "_", "-"
+# A name of digits only is a numeric id (1..65535, read in decimal); other names are letters, digits, "_", "-"
 # and ".". The table is written at build time, so a changed file rebuilds it.
 #
 #   xelt_add_rcdata(reader GREETING greeting.txt 101 table.bin)
@@ -30,7 +30,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
     math(EXPR n "${index} / 2")
     string(APPEND body "alignas(16) const unsigned char kData${n}[] = {\n    ${bytes}};\n")
     if(name MATCHES "^[0-9]+$")
-      string(APPEND table "    {nullptr, ${name}u, kData${n}, ${size}u},\n")
+      # Written back in decimal: a leading 0 would make the C++ literal octal.
+      math(EXPR id "${name}")
+      string(APPEND table "    {nullptr, ${id}u, kData${n}, ${size}u},\n")
     else()
       string(APPEND table "    {u\"${name}\", 0u, kData${n}, ${size}u},\n")
     endif()

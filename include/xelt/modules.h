@@ -20,9 +20,9 @@ XELT_EXTERN_C_BEGIN
 /* A module already loaded, its reference count untouched; null when none is
  * loaded by that name or name is null (then "GetModuleHandle called without a
  * filename!" goes to the standard error stream, as perror writes it).
- * A bare name is compared with the loaded modules' file names, with and
- * without the extension: libc.so.6 => libc's handle; a path is compared as
- * that file. */
+ * A bare name is compared with the loaded modules' file names, a path with
+ * that file, each with and without the extension: libc.so.6 => libc's
+ * handle; /opt/x/mylib => the handle of a loaded /opt/x/mylib.so. */
 XELT_API void* xelt_GetModuleHandleW(const xelt_wchar* name);
 /* The same for a name in the ANSI code page. */
 XELT_API void* xelt_GetModuleHandleA(const char* name);

@@ -17,12 +17,16 @@ XELT_EXTERN_C_BEGIN
 typedef bool (*WebCallDataCallback)(const char* data, size_t size, void* user);
 
 /* One HTTP(S) request; the body of the answer goes to callback piece by piece.
+ * Only http:// and https:// addresses are followed: file:///x => 1
+ * (CURLE_UNSUPPORTED_PROTOCOL), nothing read.
  * The texts go to the HTTP library as they are (no encoding):
  *   url "http://h/q", data "a=1&b=2", post false => GET http://h/q?a=1&b=2
  *   url "http://h/q", data null or "",  post false => GET http://h/q
  *   url "http://h/q", data "a=1",       post true  => POST http://h/q, body "a=1"
  * A null data with post true sends an empty body; a null or empty userAgent
- * sends the HTTP library's default (none); a null callback drops the body.
+ * sends the HTTP library's default (none); a userAgent holding a CR or LF
+ * sends nothing and gives 43 (CURLE_BAD_FUNCTION_ARGUMENT); a null callback
+ * drops the body.
  * A failure on the CA file (77) is retried once with the system's CA bundle.
  * The HTTP library's verbose output goes to the tracer at level 4.
  * 0 on success; otherwise the libcurl error code of the last attempt (23 when

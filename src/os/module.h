@@ -40,12 +40,14 @@ UINT GetErrorMode();
 // folder), a bare name is searched for by the system. The dependencies of a
 // module come from its own folder first only when it was linked with
 // RUNPATH=$ORIGIN: alteredSearchPath changes nothing here. Null on failure,
-// dlerror() telling why.
+// dlerror() telling why; null at once for a path to a pipe, a device or a
+// folder, which the loader would otherwise open and wait on or read.
 HMODULE LoadModule(std::u16string_view name, bool alteredSearchPath);
 // A module already loaded, its reference count as it was; null when none is
-// loaded by that name. A name with a separator is compared as a file; a bare
-// name with the file names of the loaded modules, case-sensitively, as it
-// stands and with kModuleExtension: u"libc.so.6" and u"libm" => found.
+// loaded by that name. A name with a separator is compared as a file, a bare
+// name with the file names of the loaded modules, case-sensitively; both as
+// they stand and with kModuleExtension: u"libc.so.6", u"libm" and
+// u"/lib/mylib" for a loaded /lib/mylib.so => found.
 HMODULE FindLoadedModule(std::u16string_view name);
 // The host executable.
 HMODULE MainProgram();

@@ -21,6 +21,8 @@ bool CopyName(const xelt_wchar* name, xelt_wchar (&buffer)[kMaxPath]) {
 }
 
 void* LoadFromBuffer(xelt_wchar (&buffer)[kMaxPath]) {
+    // Set for every name, even one that turns out too long to load.
+    os::SetErrorMode(os::kSemFailCriticalErrors);
     xelt_wchar extension[kMaxPath] = {};
     // A failed query leaves the extension empty, as the zeroed buffer is.
     xelt_Path_GetExtension(buffer, kMaxPath, extension);
@@ -30,7 +32,6 @@ void* LoadFromBuffer(xelt_wchar (&buffer)[kMaxPath]) {
         if (length + added >= kMaxPath) return nullptr;
         std::memcpy(buffer + length, os::kModuleExtension, added * sizeof(xelt_wchar));
     }
-    os::SetErrorMode(os::kSemFailCriticalErrors);
     return os::LoadModule(buffer, xelt_Path_IsRooted(buffer) != 0);
 }
 
@@ -70,7 +71,10 @@ XELT_API void* xelt_LoadLibraryW(const xelt_wchar* name) {
         return nullptr;
     }
     xelt_wchar buffer[kMaxPath] = {};
-    if (!CopyName(name, buffer)) return nullptr;
+    if (!CopyName(name, buffer)) {
+        os::SetErrorMode(os::kSemFailCriticalErrors);
+        return nullptr;
+    }
     try {
         return LoadFromBuffer(buffer);
     } catch (...) {
@@ -94,7 +98,10 @@ XELT_API void* xelt_LoadLibraryA(const char* name) {
 XELT_API void* xelt_LoadSupportLibrary(const xelt_wchar* name) {
     if (!name) return nullptr;
     xelt_wchar buffer[kMaxPath] = {};
-    if (!CopyName(name, buffer)) return nullptr;
+    if (!CopyName(name, buffer)) {
+        os::SetErrorMode(os::kSemFailCriticalErrors);
+        return nullptr;
+    }
     try {
         if (!xelt_Path_IsRooted(buffer)) {
             xelt_wchar folder[kMaxPath] = {};

@@ -1,6 +1,7 @@
 // The web call: one GET or POST through libcurl's easy interface, its verbose output to the tracer.
 #include <curl/curl.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kTraceLevel = 4;
 constexpr char kCaFile[] = "/etc/ssl/certs/ca-certificates.crt";
+constexpr char kProtocols[] = "http,https";
 
 struct SWebCallContext {
     WebCallDataCallback callback;
@@ -27,8 +29,7 @@ size_t WebCallWriteCallback(char* ptr, size_t size, size_t nmemb, void* context)
     return call->callback(ptr, bytes, call->user) ? bytes : 0;
 }
 
-int WebCallDebugCallback(CURL*, curl_infotype type, char* data, size_t size, void*) {
-    if (!g_tracer.IsEnabled(kTraceLevel)) return 0;
+void TraceInfo(curl_infotype type, const char* data, size_t size) {
     const char16_t* label = nullptr;
     switch (type) {
         case CURLINFO_TEXT: {
@@ -37,7 +38,7 @@ int WebCallDebugCallback(CURL*, curl_infotype type, char* data, size_t size, voi
             for (size_t i = 0; data && i < size && data[i] != '\0'; ++i)
                 line += static_cast<char16_t>(static_cast<signed char>(data[i]));
             g_tracer.Trace(kTraceLevel, line.c_str());
-            return 0;
+            return;
         }
         case CURLINFO_HEADER_IN:
             label = u"<= Recv header";
@@ -58,10 +59,19 @@ int WebCallDebugCallback(CURL*, curl_infotype type, char* data, size_t size, voi
             label = u"=> Send SSL data";
             break;
         default:
-            return 0;
+            return;
     }
     // Only the label: headers and data may hold credentials.
     g_tracer.Trace(kTraceLevel, label);
+}
+
+int WebCallDebugCallback(CURL*, curl_infotype type, char* data, size_t size, void*) {
+    if (!g_tracer.IsEnabled(kTraceLevel)) return 0;
+    // Nothing may unwind through libcurl: a line that cannot be traced is lost.
+    try {
+        TraceInfo(type, data, size);
+    } catch (...) {
+    }
     return 0;
 }
 
@@ -101,6 +111,9 @@ int Attempt(const char* url, const char* data, bool post, const char* userAgent,
     SetOption(handle, CURLOPT_WRITEFUNCTION, &WebCallWriteCallback);
     SetOption(handle, CURLOPT_WRITEDATA, static_cast<void*>(context));
     if (withCaFile) SetOption(handle, CURLOPT_CAINFO, kCaFile);
+    // The address may come from a document: no file://, smb:// or other
+    // scheme that would read local files or reach other services.
+    SetOption(handle, CURLOPT_PROTOCOLS_STR, kProtocols);
     int rc = 0;
     if (!os::testing::TakeHttpTransferFault(rc)) rc = curl_easy_perform(handle);
     curl_easy_cleanup(handle);
@@ -123,6 +136,9 @@ extern "C" {
 
 XELT_API int xelt_WebCall(const char* url, const char* data, bool post, const char* userAgent,
                           WebCallDataCallback callback, void* user) {
+    // A line break would end the User-Agent header and start others of the
+    // caller's text: such a request is not sent.
+    if (userAgent && std::strpbrk(userAgent, "\r\n")) return CURLE_BAD_FUNCTION_ARGUMENT;
     SWebCallContext context{callback, user};
     std::unique_lock<std::mutex> lock(g_unsafeCurlMutex, std::defer_lock);
     if (!CurlIsThreadSafe()) lock.lock();

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -130,6 +131,11 @@ TEST(Library, UnloadsAfterUsingItsServicesOnALiveThread) {
         if (!uuid || uuid().size() != 36) return 2;
         dlclose(lib);
         if (dlopen(XELT_SO_PATH, RTLD_NOW | RTLD_NOLOAD)) return 3;
+        // Nothing of the library is left to run at a fork.
+        pid_t pid = fork();
+        if (pid == 0) _exit(0);
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 4;
         return 0;
     });
     EXPECT_EQ(rc, 0);

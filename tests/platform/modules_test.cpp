@@ -1,6 +1,7 @@
 // Module loading and raw-data resources, each case in a child: loaded modules stay loaded.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -139,6 +140,9 @@ TEST(Modules, GetModuleHandleFindsLoadedModulesOnlyAndKeepsTheCount) {
                   for (const char16_t* name : {u"plain_module", u"plain_module.so"})
                       CHILD_CHECK(xelt_GetModuleHandleW(name) == h);
                   CHILD_CHECK(xelt_GetModuleHandleW(U(file).c_str()) == h);
+                  // A path without the extension, as the loaders take it.
+                  CHILD_CHECK(xelt_GetModuleHandleW(U(kDir + "/plain_module").c_str()) == h);
+                  CHILD_CHECK(xelt_GetModuleHandleW(U(kDir + "\\plain_module").c_str()) == h);
                   CHILD_CHECK(xelt_GetModuleHandleA("plain_module") == h);
                   CHILD_CHECK(xelt_GetModuleHandleW(u"Plain_Module") == nullptr);  // case counts
                   CHILD_CHECK(xelt_GetModuleHandleW(u"plain") == nullptr);
@@ -148,6 +152,27 @@ TEST(Modules, GetModuleHandleFindsLoadedModulesOnlyAndKeepsTheCount) {
                   // The host executable and the C library by their file names.
                   CHILD_CHECK(xelt_GetModuleHandleW(u"xelt_unit_tests") == os::MainProgram());
                   CHILD_CHECK(xelt_GetModuleHandleW(u"libc.so.6") != nullptr);
+                  return 0;
+              }),
+              0);
+}
+
+// A path to something that is not a file gives null at once: the loader
+// would block on a pipe, waiting for a writer.
+TEST(Modules, APipeOrAFolderIsNoModule) {
+    xelt_test::ScopedTempDir tmp;
+    ASSERT_EQ(mkfifo((tmp.path() + "/pipe.so").c_str(), 0600), 0);
+    EXPECT_EQ(InChild([&] {
+                  alarm(10);  // a blocked call ends the child
+                  for (const std::string& path : {tmp.path() + "/pipe.so", tmp.path()}) {
+                      const std::u16string name = U(path);
+                      CHILD_CHECK(xelt_GetModuleHandleW(name.c_str()) == nullptr);
+                      CHILD_CHECK(xelt_LoadLibraryW(name.c_str()) == nullptr);
+                      CHILD_CHECK(xelt_LoadSupportLibrary(name.c_str()) == nullptr);
+                      torvid::pal::CResourceDataLoader none(name.c_str(), u"HOST_TABLE");
+                      CHILD_CHECK(none.GetData() != nullptr);  // the executable's
+                  }
+                  CHILD_CHECK(xelt_LoadLibraryW(U(tmp.path() + "/pipe").c_str()) == nullptr);
                   return 0;
               }),
               0);
@@ -187,12 +212,20 @@ TEST(Modules, NullNamesAreReportedOnStderrAndLeaveTheErrorMode) {
 TEST(Modules, EveryCallWithANameSetsFailCriticalErrors) {
     using Call = std::function<void()>;
     const std::u16string missing = U(kDir + "/missing");
+    // Too long to load: as they stand, or once the extension is appended.
+    const std::u16string overlong(300, u'x'), noRoomForExtension(258, u'x');
+    const std::string overlongA(300, 'x');
     const Call calls[] = {
         [] { xelt_GetModuleHandleW(u"x"); },
         [] { xelt_GetModuleHandleA("x"); },
         [&] { xelt_LoadLibraryW(missing.c_str()); },
         [] { xelt_LoadLibraryA("missing_module"); },
         [] { xelt_LoadSupportLibrary(u"missing_module"); },
+        [&] { xelt_LoadLibraryW(overlong.c_str()); },
+        [&] { xelt_LoadLibraryW(noRoomForExtension.c_str()); },
+        [&] { xelt_LoadLibraryA(overlongA.c_str()); },
+        [&] { xelt_LoadSupportLibrary(overlong.c_str()); },
+        [&] { xelt_LoadSupportLibrary((u"/" + noRoomForExtension).c_str()); },
     };
     int i = 0;
     for (const auto& call : calls) {
@@ -213,28 +246,36 @@ std::string Bytes(const torvid::pal::CResourceDataLoader& r) {
 }
 
 TEST(Resources, NamedAndNumberedResourcesOfALoadedModule) {
-    EXPECT_EQ(InChild([] {
-                  using torvid::pal::CResourceDataLoader;
-                  CHILD_CHECK(xelt_LoadLibraryW(U(kDir + "/rc_module").c_str()));
-                  CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", u"GREETING")) ==
-                              "Hello from a resource.\n");
-                  CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module.so", u"greeting")) ==
-                              "Hello from a resource.\n");  // names without regard to case
-                  const std::string blob("\x00\x01\x7f\x80\xfe\xff\x00xyz", 10);
-                  CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", XELT_MAKEINTRESOURCE(101))) ==
-                              blob);
-                  CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", u"#101")) == blob);
-                  CResourceDataLoader empty(u"rc_module", u"empty.resource");
-                  CHILD_CHECK(empty.GetData() != nullptr && empty.GetSize() == 0);
-                  for (const char16_t* absent : {u"GREETINGS", u"#102", u"101", u"#", u""}) {
-                      CResourceDataLoader none(u"rc_module", absent);
-                      CHILD_CHECK(none.GetData() == nullptr && none.GetSize() == 0);
-                  }
-                  CResourceDataLoader none(u"rc_module", XELT_MAKEINTRESOURCE(7));
-                  CHILD_CHECK(none.GetData() == nullptr);  // 7 is the executable's
-                  return 0;
-              }),
-              0);
+    EXPECT_EQ(
+        InChild([] {
+            using torvid::pal::CResourceDataLoader;
+            CHILD_CHECK(xelt_LoadLibraryW(U(kDir + "/rc_module").c_str()));
+            CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", u"GREETING")) ==
+                        "Hello from a resource.\n");
+            CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module.so", u"greeting")) ==
+                        "Hello from a resource.\n");  // names without regard to case
+            const std::string blob("\x00\x01\x7f\x80\xfe\xff\x00xyz", 10);
+            CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", XELT_MAKEINTRESOURCE(101))) ==
+                        blob);
+            CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", u"#101")) == blob);
+            // The module by the path it was loaded by, not the executable.
+            CHILD_CHECK(Bytes(CResourceDataLoader(U(kDir + "/rc_module").c_str(),
+                                                  XELT_MAKEINTRESOURCE(101))) == blob);
+            // The build's id 0103 is 103, not an octal 67.
+            CHILD_CHECK(Bytes(CResourceDataLoader(u"rc_module", XELT_MAKEINTRESOURCE(103))) ==
+                        "Hello from a resource.\n");
+            CHILD_CHECK(!CResourceDataLoader(u"rc_module", XELT_MAKEINTRESOURCE(67)).GetData());
+            CResourceDataLoader empty(u"rc_module", u"empty.resource");
+            CHILD_CHECK(empty.GetData() != nullptr && empty.GetSize() == 0);
+            for (const char16_t* absent : {u"GREETINGS", u"#102", u"101", u"#", u""}) {
+                CResourceDataLoader none(u"rc_module", absent);
+                CHILD_CHECK(none.GetData() == nullptr && none.GetSize() == 0);
+            }
+            CResourceDataLoader none(u"rc_module", XELT_MAKEINTRESOURCE(7));
+            CHILD_CHECK(none.GetData() == nullptr);  // 7 is the executable's
+            return 0;
+        }),
+        0);
 }
 
 TEST(Resources, TheHostExecutableStandsInForNullAndMissingModules) {

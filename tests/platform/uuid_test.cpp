@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -19,6 +20,18 @@
 namespace {
 
 using Bytes = std::array<unsigned char, 16>;
+
+// Made before the library's objects, so destroyed after them: at that point of
+// a process end a UUID is asked for when the test says so.
+bool g_drawAtTheEnd = false;
+struct LateDraw {
+    ~LateDraw() {
+        if (!g_drawAtTheEnd) return;
+        unsigned char uid[16] = {};
+        if (torvid::platform::CreateUID(uid) != 1 || uid[7] >> 4 != 4) _exit(3);
+    }
+};
+__attribute__((init_priority(2000))) LateDraw g_lateDraw;
 
 TEST(Uuid, VersionFourAndVariantInTheStructureLayout) {
     for (int i = 0; i < 1000; ++i) {
@@ -72,6 +85,43 @@ TEST(Uuid, HundredThousandDistinctValuesAcrossThreads) {
     std::set<Bytes> all;
     for (auto& list : made) all.insert(list.begin(), list.end());
     EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
+}
+
+TEST(Uuid, MadeAfterTheProcessWideObjectsAreGone) {
+    EXPECT_EQ(xelt_test::RunInChild([] {
+                  Bytes uid{};
+                  if (torvid::platform::CreateUID(uid.data()) != 1) return 1;  // the pool is used
+                  g_drawAtTheEnd = true;
+                  return 0;
+              }),
+              0);
+}
+
+// A fork while other threads make UUIDs leaves the child able to make them.
+TEST(Uuid, ChildForkedWhileOtherThreadsDrawCanDraw) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&stop] {
+            Bytes uid{};
+            while (!stop) torvid::platform::CreateUID(uid.data());
+        });
+    int stuck = 0;
+    for (int i = 0; i < 50; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(5);
+            Bytes uid{};
+            _exit(torvid::platform::CreateUID(uid.data()) == 1 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        stuck += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (stuck) break;
+    }
+    stop = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(stuck, 0);
 }
 
 // A forked child must not hand out the UUIDs its parent hands out next.

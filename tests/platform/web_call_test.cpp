@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,6 +197,19 @@ TEST_F(WebCall, UserAgentOnlyWhenGiven) {
     }
 }
 
+// An agent with a line break would add headers of its own: nothing is sent.
+TEST_F(WebCall, UserAgentWithALineBreakSendsNothing) {
+    LoopbackServer server("ok");
+    for (const char* agent : {"UA\r\nX-Injected: 1", "UA\nX-Injected: 1", "UA\r"}) {
+        SCOPED_TRACE(agent);
+        Received got;
+        EXPECT_EQ(xelt_WebCall(server.Url().c_str(), nullptr, false, agent, Collect, &got),
+                  CURLE_BAD_FUNCTION_ARGUMENT);
+        EXPECT_EQ(got.pieces, 0);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(WebCall, LargeBodyArrivesWholeInPieces) {
     std::string answer(300000, '\0');
     for (size_t i = 0; i < answer.size(); ++i) answer[i] = static_cast<char>(i * 7 + i / 251);
@@ -234,7 +248,14 @@ TEST_F(WebCall, FailuresAreReturnedAtOnce) {
     EXPECT_EQ(xelt_WebCall(nullptr, nullptr, false, nullptr, Collect, &got), CURLE_URL_MALFORMAT);
     EXPECT_EQ(xelt_WebCall("nosuchscheme://x", nullptr, false, nullptr, Collect, &got),
               CURLE_UNSUPPORTED_PROTOCOL);
-    EXPECT_EQ(attempts, 3);
+    // Only HTTP and HTTPS: an address never reads a local file.
+    xelt_test::ScopedTempDir tmp;
+    xelt_test::WriteFile(tmp.path() + "/local.txt", "local secret");
+    EXPECT_EQ(xelt_WebCall(("file://" + tmp.path() + "/local.txt").c_str(), nullptr, false, nullptr,
+                           Collect, &got),
+              CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_EQ(got.body, "");
+    EXPECT_EQ(attempts, 4);
 }
 
 struct Option {
@@ -259,9 +280,12 @@ TEST_F(WebCall, OptionsInOrderAndOneRetryWithTheCaFileOn77) {
                                          {CURLOPT_URL, url},          {CURLOPT_POST, ""},
                                          {CURLOPT_POSTFIELDS, "a=1"}, {CURLOPT_USERAGENT, "UA"},
                                          {CURLOPT_WRITEFUNCTION, ""}, {CURLOPT_WRITEDATA, ""}};
+    const Option protocols = {CURLOPT_PROTOCOLS_STR, "http,https"};
     std::vector<Option> expected = attempt;
+    expected.push_back(protocols);
     expected.insert(expected.end(), attempt.begin(), attempt.end());
     expected.push_back({CURLOPT_CAINFO, "/etc/ssl/certs/ca-certificates.crt"});
+    expected.push_back(protocols);
     EXPECT_EQ(seen, expected);
 
     // A second 77 is returned; other codes are never retried.
@@ -312,6 +336,23 @@ TEST_F(WebCall, VerboseOutputGoesToTheTracerAsLabels) {
     EXPECT_EQ(all.find("p=1"), std::string::npos);
     // Level 3 lets none of the second call's lines through.
     EXPECT_EQ(lines.size(), firstCall);
+}
+
+// Tracing that fails (out of memory, say) loses the line, never the transfer.
+TEST_F(WebCall, ATraceLineThatThrowsIsLost) {
+    LoopbackServer server("body");
+    os::testing::SetDebugSink([](const std::string&) { throw std::bad_alloc(); });
+    STracerMemBlock block{};
+    block.m_level = 4;
+    block.m_outputMode = TracerOutputDebugger;
+    STracerMemBlock* saved = g_tracer.m_block;
+    g_tracer.m_block = &block;
+    Received got;
+    const int rc = xelt_WebCall(server.Url().c_str(), nullptr, false, nullptr, Collect, &got);
+    g_tracer.m_block = saved;
+    os::testing::SetDebugSink({});
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(got.body, "body");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -98,10 +99,23 @@ std::u16string ModuleFileName(HMODULE module) {
 UINT SetErrorMode(UINT mode) { return g_errorMode.exchange(mode); }
 UINT GetErrorMode() { return g_errorMode.load(); }
 
+namespace {
+
+// The loader opens and reads the file of a path it does not know: a pipe or
+// a device there would block it or be read. A module is a regular file.
+bool CannotBeAModule(const std::string& path) {
+    struct stat info {};
+    return path.find('/') != std::string::npos && stat(path.c_str(), &info) == 0 &&
+           !S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
 HMODULE LoadModule(std::u16string_view name, bool) {
     // dlopen("") would give the main program, which no name stands for.
     if (name.empty()) return nullptr;
     const std::string native = ToNative(name);
+    if (CannotBeAModule(native)) return nullptr;
     return dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
@@ -112,6 +126,7 @@ namespace {
 // The handle of a loaded object without keeping a reference: NOLOAD counts
 // as one, so it is given back at once.
 HMODULE HandleOfLoaded(const std::string& file) {
+    if (CannotBeAModule(file)) return nullptr;
     void* handle = dlopen(file.c_str(), RTLD_NOLOAD | RTLD_LAZY);
     if (handle) dlclose(handle);
     return handle;
@@ -127,8 +142,13 @@ std::string_view BaseName(std::string_view path) {
 HMODULE FindLoadedModule(std::u16string_view name) {
     const std::string native = ToNative(name);
     if (native.empty()) return nullptr;
-    if (native.find('/') != std::string::npos) return HandleOfLoaded(native);
     const std::string withExtension = native + ToNative(kModuleExtension);
+    // A path names one file, with the extension as a bare name does: the path
+    // of a module loaded without its extension finds that module.
+    if (native.find('/') != std::string::npos) {
+        if (HMODULE handle = HandleOfLoaded(native)) return handle;
+        return HandleOfLoaded(withExtension);
+    }
     // Collected first: no loader call is made while the loader's list is walked.
     std::vector<std::string> files;
     dl_iterate_phdr(

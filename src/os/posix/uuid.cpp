@@ -1,6 +1,7 @@
 // UUIDs on POSIX: getrandom, drawn in blocks into a process-wide pool that a fork wipes.
 #include "os/uuid.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -28,14 +29,20 @@ struct Pool {
     };
     static_assert(sizeof(Page) == kPage);
 
+    std::mutex lock;
     Page* page = nullptr;
     bool unavailable = false;
 
+    // A thread still running, or an exit handler of the host, may ask for a
+    // UUID after this: it then draws each one on its own.
     ~Pool() {
+        std::lock_guard<std::mutex> hold(lock);
         if (page) {
             explicit_bzero(page, sizeof(Page));
             munmap(page, sizeof(Page));
         }
+        page = nullptr;
+        unavailable = true;
     }
 
     bool Setup() {
@@ -52,7 +59,15 @@ struct Pool {
 };
 
 Pool g_pool;
-std::mutex g_poolLock;
+
+// A fork while another thread holds the lock would leave it held for good in
+// the child: the forking thread takes it across the fork.
+void LockForFork() { g_pool.lock.lock(); }
+void UnlockAfterFork() { g_pool.lock.unlock(); }
+// Registered as the module loads, before any thread can take the lock (a
+// registration on first use could race with a fork); an unload removes them.
+[[maybe_unused]] const bool g_forkHandled =
+    pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork) == 0;
 
 bool FillRandom(void* out, std::size_t size) {
     auto* bytes = static_cast<std::uint8_t*>(out);
@@ -69,8 +84,8 @@ bool FillRandom(void* out, std::size_t size) {
 }
 
 bool Draw16(std::uint8_t out[16]) {
-    std::lock_guard<std::mutex> hold(g_poolLock);
     Pool& pool = g_pool;
+    std::lock_guard<std::mutex> hold(pool.lock);
     if (!pool.page && !pool.unavailable && !pool.Setup()) pool.unavailable = true;
     if (!pool.page) return FillRandom(out, 16);
     Pool::Page& page = *pool.page;
