@@ -80,8 +80,12 @@ XELT_API long long xelt_GetHiResTickCount(long long* start, double* elapsed) {
         ticksPerSecond = os::HighResolutionFrequency();
         frequency.store(ticksPerSecond, std::memory_order_relaxed);
     }
+    // The difference wraps, as a 64-bit register does: a start far off (or
+    // garbage) gives a strange figure, never undefined behaviour.
+    const auto ticks = static_cast<long long>(static_cast<unsigned long long>(now) -
+                                              static_cast<unsigned long long>(*start));
     if (elapsed)
-        *elapsed = static_cast<double>(now - *start) * 1000.0 / static_cast<double>(ticksPerSecond);
+        *elapsed = static_cast<double>(ticks) * 1000.0 / static_cast<double>(ticksPerSecond);
     return now;
 }
 

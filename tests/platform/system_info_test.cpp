@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -141,6 +142,18 @@ TEST(Clocks, ThreadTicksAndTheHighResolutionCounter) {
     EXPECT_GE(elapsed, 30.0);
     EXPECT_LT(elapsed, 5000.0);
     EXPECT_EQ(xelt_GetHiResTickCount(&begin, nullptr) >= now, true);
+    // A start that is no counter value of this process: the difference wraps
+    // as a 64-bit subtraction does, it does not overflow.
+    for (long long far : {LLONG_MIN, LLONG_MIN + 1, LLONG_MAX}) {
+        SCOPED_TRACE(far);
+        long long farStart = far;
+        elapsed = 0;
+        const long long at = xelt_GetHiResTickCount(&farStart, &elapsed);
+        const auto wrapped = static_cast<long long>(static_cast<unsigned long long>(at) -
+                                                    static_cast<unsigned long long>(far));
+        EXPECT_EQ(elapsed, static_cast<double>(wrapped) * 1000.0 / 1e9);
+        EXPECT_LT(elapsed, 0.0);
+    }
     const unsigned int later = xelt_GetTickCount();
     EXPECT_GE(later - ticks, 29u);  // wrapping arithmetic, as callers use it
     EXPECT_LT(later - ticks, 5000u);
