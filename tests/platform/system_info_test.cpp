@@ -16,6 +16,7 @@
 #include "os/fs.h"
 #include "platform/configuration.h"
 #include "support/child.h"
+#include "support/low_memory.h"
 #include "xelt/system.h"
 
 namespace {
@@ -188,3 +189,26 @@ TEST(MemoryFigures, OfTheProcessAndTheMachine) {
 }
 
 }  // namespace
+
+// Out of memory, the queries give their failure results; no exception reaches the host.
+TEST(SystemInfo, NoExceptionLeavesAQueryWhenMemoryRunsOut) {
+    if (!xelt_test::CanExhaustMemory()) GTEST_SKIP() << "the sanitizer's allocator fails hard";
+    const unsigned int self = static_cast<unsigned>(getpid());
+    const int rc = xelt_test::RunWithMemoryExhausted([self] {
+        g_configurationLoaded.store(true);  // the loader is tested with the configuration
+        // A process that runs is still seen to run.
+        if (!xelt_Process_IsProcessExists(self)) return 1;
+        if (xelt_Process_IsProcessExists(0)) return 2;
+        xelt_wchar* dump = xelt_Process_DumpModulesBaseAddress();
+        if (dump) return 3;  // no room for the list
+        if (xelt_Memory_WorkingSet() != 0.0) return 4;
+        if (xelt_Memory_PeakWorkingSet() != 0.0) return 5;
+        if (xelt_Memory_PhysicalAvailable() != 0.0) return 6;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0) << "99: an exception left a query";
+    // The loader's list is whole again afterwards.
+    xelt_wchar* dump = xelt_Process_DumpModulesBaseAddress();
+    ASSERT_NE(dump, nullptr);
+    delete[] dump;
+}
