@@ -68,15 +68,19 @@ bool CanExhaustMemory() {
 #endif
 }
 
+bool CapAddressSpace(std::size_t headroom) {
+    TouchStack();
+    const long pages = MappedPages();
+    if (pages <= 0) return false;
+    const rlim_t limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit space{limit, limit};
+    return setrlimit(RLIMIT_AS, &space) == 0;
+}
+
 int RunWithMemoryExhausted(const std::function<int()>& body) {
     return RunInChild([&] {
-        TouchStack();
-        const long pages = MappedPages();
-        if (pages <= 0) return 98;
-        const rlim_t limit =
-            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (8 << 20);
-        const rlimit space{limit, limit};
-        if (setrlimit(RLIMIT_AS, &space) != 0) return 97;
+        if (!CapAddressSpace(std::size_t{8} << 20)) return 98;
         for (std::size_t size = std::size_t{1} << 20; size > 4096; size /= 2) Hoard(size);
         for (std::size_t size = 4096; size >= sizeof(Block); size -= 8) Hoard(size);
         int rc = 0;

@@ -2,12 +2,17 @@
 // running out of memory through its result.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace xelt_test {
 
 // False under AddressSanitizer, whose allocator does not fail softly; skip the test then.
 bool CanExhaustMemory();
+
+// In a child: caps the address space at what is mapped and headroom bytes
+// more (the stack's room made first); false when the cap cannot be set.
+bool CapAddressSpace(std::size_t headroom);
 
 // Runs body in a child in which no further allocation succeeds: the address
 // space is capped just above what is mapped, and what the heap still has free

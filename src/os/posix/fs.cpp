@@ -125,6 +125,11 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes) {
     const std::string native = ToNative(path);
     int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    // Closed also when the bytes outgrow the memory.
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
     bytes.clear();
     char buf[16384];
     bool ok = true;
@@ -135,7 +140,6 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes) {
         if (n <= 0) break;
         bytes.append(buf, static_cast<std::size_t>(n));
     }
-    close(fd);
     return ok;
 }
 
