@@ -25,7 +25,8 @@ XELT_API int xelt_Assert(const xelt_wchar* expression, const xelt_wchar* file, i
 /* Copies the current conversion path with its 0; 0 when it is empty, buffer
  * is null or capacity is not above its length. Capacity comes first here. */
 XELT_API int xelt_GetCurrentConversionPath(size_t capacity, xelt_wchar* buffer);
-/* Sets the path of the document being converted; empty or null clears it; always 0. */
+/* Sets the path of the document being converted; empty or null clears it, as
+ * does a path there is no memory to copy; always 0. */
 XELT_API int xelt_SetCurrentConversionPath(const xelt_wchar* path);
 
 XELT_EXTERN_C_END

@@ -22,7 +22,7 @@ XELT_API int xelt_Process_GetProcessId(void);
 XELT_API bool xelt_Process_IsProcessExists(unsigned int processId);
 /* The loaded modules by ascending base address, one line each:
  * u"00007F1234560000\t\tlibc.so.6\n"; null when there are none or more than
- * 1012. The caller frees the text with delete[]. */
+ * 1012, or memory runs out. The caller frees the text with delete[]. */
 XELT_API xelt_wchar* xelt_Process_DumpModulesBaseAddress(void);
 /* The calling thread's id. */
 XELT_API unsigned int xelt_GetCurrentThreadId(void);

@@ -38,7 +38,8 @@ struct LoadedModule {
     std::uint64_t base;
     std::u16string path;
 };
-// Every module mapped into the process, in the order the loader keeps them.
+// Every module mapped into the process, in the order the loader keeps them;
+// none when the list cannot be made (memory runs out).
 std::vector<LoadedModule> LoadedModules();
 
 }  // namespace os

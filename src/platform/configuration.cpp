@@ -89,11 +89,16 @@ void LoadConfiguration() {
     static std::mutex loadMutex;
     std::lock_guard lock(loadMutex);
     if (g_configurationLoaded.load()) return;  // another thread loaded meanwhile
-    std::u16string path;
-    const bool beside = GetExecutablePath(path) && GetDirectoryName(path, path) &&
-                        CombinePath(path, kFileName, path) && FileExists(path);
-    if (!beside) path = FallbackPath();
-    if (beside || FileExists(path)) ReadConfigurationFile(path);
+    // A file that cannot be read for want of memory is one that cannot be
+    // read: nothing loaded, and no exception reaches the query's caller.
+    try {
+        std::u16string path;
+        const bool beside = GetExecutablePath(path) && GetDirectoryName(path, path) &&
+                            CombinePath(path, kFileName, path) && FileExists(path);
+        if (!beside) path = FallbackPath();
+        if (beside || FileExists(path)) ReadConfigurationFile(path);
+    } catch (...) {
+    }
     g_configurationLoaded.store(true);
 }
 

@@ -13,6 +13,7 @@
 #include "os/time.h"
 #include "platform/decimal_double.h"
 #include "platform/month_names.h"
+#include "platform/no_throw.h"
 #include "xelt/char_class.h"
 #include "xelt/dates.h"
 #include "xelt/xelt.h"
@@ -252,7 +253,12 @@ XELT_API int xelt_Double_TryParse(const xelt_wchar* s, double* value) {
     std::string large;
     char* begin = small;
     if (n > sizeof small) {
-        large.resize(n);
+        // No room for the copy: the number is not read, and no exception reaches the host.
+        try {
+            large.resize(n);
+        } catch (...) {
+            return 0;
+        }
         begin = large.data();
     }
     for (std::size_t i = 0; i < n; ++i) begin[i] = static_cast<char>(from[i]);
@@ -265,7 +271,10 @@ XELT_API int xelt_Double_TryParse(const xelt_wchar* s, double* value) {
     else if (error == std::errc::result_out_of_range)
         *value = magnitude > 0 ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
     else
-        *value = os::WToF(std::u16string_view(s, static_cast<std::size_t>(p - s)));
+        return NoThrow(0, [&] {
+            *value = os::WToF(std::u16string_view(s, static_cast<std::size_t>(p - s)));
+            return 1;
+        });
     return 1;
 }
 
@@ -301,56 +310,64 @@ XELT_API int xelt_Integer_TryParse(const xelt_wchar* s, int* value) {
 }
 
 XELT_API int xelt_Month_TryParse(const xelt_wchar* s, int* month, int* abbreviated) {
-    const auto& names = MonthNameMap();  // built on the first call, whatever the arguments
-    if (!s || !*s || !month || !abbreviated) return 0;
-    const std::size_t length = xelt_StrLenW(s);
-    if (length < 2 || length > kMonthNameMaxLength) return 0;
-    std::u16string text(s, length);
-    *abbreviated = 0;
-    if (text.back() == u'.') {
-        *abbreviated = 1;
-        text.pop_back();
-    }
-    for (char16_t& c : text) c = static_cast<char16_t>(torvid::pal::WToLower(c));
-    const auto found = names.find(text);
-    if (found == names.end()) return 0;
-    *month = static_cast<int>(found->second.m_month);
-    if (found->second.m_abbreviated == 1) *abbreviated = 1;
-    return 1;
+    return NoThrow(0, [&] {
+        const auto& names = MonthNameMap();  // built on the first call, whatever the arguments
+        if (!s || !*s || !month || !abbreviated) return 0;
+        const std::size_t length = xelt_StrLenW(s);
+        if (length < 2 || length > kMonthNameMaxLength) return 0;
+        std::u16string text(s, length);
+        *abbreviated = 0;
+        if (text.back() == u'.') {
+            *abbreviated = 1;
+            text.pop_back();
+        }
+        for (char16_t& c : text) c = static_cast<char16_t>(torvid::pal::WToLower(c));
+        const auto found = names.find(text);
+        if (found == names.end()) return 0;
+        *month = static_cast<int>(found->second.m_month);
+        if (found->second.m_abbreviated == 1) *abbreviated = 1;
+        return 1;
+    });
 }
 
 XELT_API int xelt_GetDecimalSeparator(xelt_wchar* dst, size_t capacity) {
-    os::NumericSeparators user;
-    bool read = os::UserNumericSeparators(user);
-    if (read && user.decimalPoint.size() >= kSeparatorCapacity) read = false;  // does not fit
-    // Copied whether or not it was read: the empty text after a failure.
-    if (!CopyOut(read ? user.decimalPoint : std::u16string(), dst, capacity)) return 0;
-    return read ? 1 : 0;
+    return NoThrow(0, [&] {
+        os::NumericSeparators user;
+        bool read = os::UserNumericSeparators(user);
+        if (read && user.decimalPoint.size() >= kSeparatorCapacity) read = false;  // does not fit
+        // Copied whether or not it was read: the empty text after a failure.
+        if (!CopyOut(read ? user.decimalPoint : std::u16string(), dst, capacity)) return 0;
+        return read ? 1 : 0;
+    });
 }
 
 XELT_API int xelt_GetThousandsSeparator(xelt_wchar* dst, size_t capacity) {
-    // Read from a locale object of its own: switching the process's locale
-    // would race with every thread that reads or sets it.
-    if (!dst || capacity < 2) return 0;
-    os::NumericSeparators user;
-    if (!os::UserNumericSeparators(user) || user.thousands.empty()) return 0;
-    // The separator that goes with the decimal point, not the locale's own.
-    const bool commaDecimal = !user.decimalPoint.empty() && user.decimalPoint[0] == u',';
-    return CopyOut(commaDecimal ? u"." : u",", dst, capacity) ? 1 : 0;
+    return NoThrow(0, [&] {
+        // Read from a locale object of its own: switching the process's locale
+        // would race with every thread that reads or sets it.
+        if (!dst || capacity < 2) return 0;
+        os::NumericSeparators user;
+        if (!os::UserNumericSeparators(user) || user.thousands.empty()) return 0;
+        // The separator that goes with the decimal point, not the locale's own.
+        const bool commaDecimal = !user.decimalPoint.empty() && user.decimalPoint[0] == u',';
+        return CopyOut(commaDecimal ? u"." : u",", dst, capacity) ? 1 : 0;
+    });
 }
 
 XELT_API int xelt_GetPivotYear(void) {
-    int value = kDefaultPivotYear;
-    auto key = os::RegistryKey::OpenCurrentUser(
-        u"Control Panel\\International\\Calendars\\TwoDigitYearMax");
-    char16_t text[16] = {};
-    std::uint32_t size = 0;
-    // The Gregorian calendar's entry, "1", holds the year as text.
-    if (key && key->QueryValue(u"1", text, sizeof text - sizeof text[0], &size)) {
-        int year = 0;
-        if (xelt_Integer_TryParse(text, &year) && year > 0) value = year;
-    }
-    return value;
+    return NoThrow(kDefaultPivotYear, [&] {
+        int value = kDefaultPivotYear;
+        auto key = os::RegistryKey::OpenCurrentUser(
+            u"Control Panel\\International\\Calendars\\TwoDigitYearMax");
+        char16_t text[16] = {};
+        std::uint32_t size = 0;
+        // The Gregorian calendar's entry, "1", holds the year as text.
+        if (key && key->QueryValue(u"1", text, sizeof text - sizeof text[0], &size)) {
+            int year = 0;
+            if (xelt_Integer_TryParse(text, &year) && year > 0) value = year;
+        }
+        return value;
+    });
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include "os/ui.h"
 #include "platform/conversion_path.h"
+#include "platform/no_throw.h"
 #include "platform/tracer.h"
 #include "platform/wide_string.h"
 #include "xelt/diagnostics.h"
@@ -43,16 +44,22 @@ std::u16string AssertionText(const xelt_wchar* expression, const xelt_wchar* fil
 
 extern "C" {
 
+// Out of memory a box or trace line may be missing, but the call still returns 0.
+
 XELT_API int xelt_Alert(const xelt_wchar* text, const xelt_wchar* caption) {
-    os::MessageBox(OrEmpty(text), OrEmpty(caption), os::kMessageBoxIconHand);
-    return 0;
+    return NoThrow(0, [&] {
+        os::MessageBox(OrEmpty(text), OrEmpty(caption), os::kMessageBoxIconHand);
+        return 0;
+    });
 }
 
 XELT_API int xelt_Assert(const xelt_wchar* expression, const xelt_wchar* file, int line) {
-    const std::u16string text = AssertionText(expression, file, line);
-    os::MessageBox(text, kAssertCaption, os::kMessageBoxIconHand);
-    g_tracer.Trace(kTraceLevel, (u"RELEASE ASSERT: " + text).c_str());
-    return 0;
+    return NoThrow(0, [&] {
+        const std::u16string text = AssertionText(expression, file, line);
+        os::MessageBox(text, kAssertCaption, os::kMessageBoxIconHand);
+        g_tracer.Trace(kTraceLevel, (u"RELEASE ASSERT: " + text).c_str());
+        return 0;
+    });
 }
 
 XELT_API int xelt_GetCurrentConversionPath(size_t capacity, xelt_wchar* buffer) {
@@ -63,7 +70,12 @@ XELT_API int xelt_GetCurrentConversionPath(size_t capacity, xelt_wchar* buffer) 
 }
 
 XELT_API int xelt_SetCurrentConversionPath(const xelt_wchar* path) {
-    g_conversionPath.assign(OrEmpty(path));
+    try {
+        g_conversionPath.assign(OrEmpty(path));
+    } catch (...) {
+        // No room for the copy: no path rather than the previous document's.
+        g_conversionPath.clear();
+    }
     return 0;
 }
 

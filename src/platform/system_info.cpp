@@ -8,6 +8,7 @@
 #include "os/format.h"
 #include "os/process.h"
 #include "platform/configuration.h"
+#include "platform/no_throw.h"
 #include "platform/system_info.h"
 #include "xelt/system.h"
 
@@ -44,26 +45,29 @@ XELT_API bool xelt_Process_IsProcessExists(unsigned int processId) {
 }
 
 XELT_API xelt_wchar* xelt_Process_DumpModulesBaseAddress(void) {
-    std::vector<os::LoadedModule> modules = os::LoadedModules();
-    if (modules.empty() || modules.size() > kMaxModules) return nullptr;
-    std::sort(modules.begin(), modules.end(),
-              [](const os::LoadedModule& a, const os::LoadedModule& b) { return a.base < b.base; });
-    std::u16string text;
-    for (const os::LoadedModule& module : modules) {
-        char16_t line[kModuleLineCapacity];
-        os::FormatW(line, kModuleLineCapacity, u"%p\t\t", reinterpret_cast<void*>(module.base));
-        text += line;
-        // The module's path arrives in 260 units, cut when longer.
-        const std::u16string_view path =
-            std::u16string_view(module.path)
-                .substr(0, std::min(module.path.size(), kModulePathCapacity - 1));
-        text += FileNamePart(path);
-        text += u'\n';
-    }
-    auto* copy = new (std::nothrow) xelt_wchar[text.size() + 1];
-    if (!copy) return nullptr;
-    std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(xelt_wchar));
-    return copy;
+    return NoThrow<xelt_wchar*>(nullptr, []() -> xelt_wchar* {
+        std::vector<os::LoadedModule> modules = os::LoadedModules();
+        if (modules.empty() || modules.size() > kMaxModules) return nullptr;
+        std::sort(
+            modules.begin(), modules.end(),
+            [](const os::LoadedModule& a, const os::LoadedModule& b) { return a.base < b.base; });
+        std::u16string text;
+        for (const os::LoadedModule& module : modules) {
+            char16_t line[kModuleLineCapacity];
+            os::FormatW(line, kModuleLineCapacity, u"%p\t\t", reinterpret_cast<void*>(module.base));
+            text += line;
+            // The module's path arrives in 260 units, cut when longer.
+            const std::u16string_view path =
+                std::u16string_view(module.path)
+                    .substr(0, std::min(module.path.size(), kModulePathCapacity - 1));
+            text += FileNamePart(path);
+            text += u'\n';
+        }
+        auto* copy = new (std::nothrow) xelt_wchar[text.size() + 1];
+        if (!copy) return nullptr;
+        std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(xelt_wchar));
+        return copy;
+    });
 }
 
 XELT_API unsigned int xelt_GetCurrentThreadId(void) { return os::ThreadId(); }
@@ -80,8 +84,12 @@ XELT_API long long xelt_GetHiResTickCount(long long* start, double* elapsed) {
         ticksPerSecond = os::HighResolutionFrequency();
         frequency.store(ticksPerSecond, std::memory_order_relaxed);
     }
+    // The difference wraps, as a 64-bit register does: a start far off (or
+    // garbage) gives a strange figure, never undefined behaviour.
+    const auto ticks = static_cast<long long>(static_cast<unsigned long long>(now) -
+                                              static_cast<unsigned long long>(*start));
     if (elapsed)
-        *elapsed = static_cast<double>(now - *start) * 1000.0 / static_cast<double>(ticksPerSecond);
+        *elapsed = static_cast<double>(ticks) * 1000.0 / static_cast<double>(ticksPerSecond);
     return now;
 }
 
@@ -106,20 +114,26 @@ XELT_API unsigned int xelt_GetVantoOptions(void) {
 }
 
 XELT_API double xelt_Memory_PeakWorkingSet(void) {
-    std::uint64_t bytes = 0;
-    return os::PeakWorkingSetBytes(bytes) ? ToMiB(bytes) : 0.0;
+    return NoThrow(0.0, [] {
+        std::uint64_t bytes = 0;
+        return os::PeakWorkingSetBytes(bytes) ? ToMiB(bytes) : 0.0;
+    });
 }
 
 XELT_API double xelt_Memory_WorkingSet(void) {
-    std::uint64_t bytes = 0;
-    return os::WorkingSetBytes(bytes) ? ToMiB(bytes) : 0.0;
+    return NoThrow(0.0, [] {
+        std::uint64_t bytes = 0;
+        return os::WorkingSetBytes(bytes) ? ToMiB(bytes) : 0.0;
+    });
 }
 
 XELT_API double xelt_Memory_PhysicalAvailable(void) {
     if (!g_configurationLoaded.load()) LoadConfiguration();
     if (const unsigned int set = g_physicalAvailableMB.load()) return static_cast<double>(set);
-    std::uint64_t bytes = 0;
-    return os::PhysicalAvailableBytes(bytes) ? ToMiB(bytes) : 0.0;
+    return NoThrow(0.0, [] {
+        std::uint64_t bytes = 0;
+        return os::PhysicalAvailableBytes(bytes) ? ToMiB(bytes) : 0.0;
+    });
 }
 
 XELT_API void xelt_Memory_SetPhysicalAvailable(unsigned int megabytes) {

@@ -2,8 +2,10 @@
 // trigger it.
 #include "platform/configuration.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "os/test_seams.h"
 #include "platform/tracer.h"
 #include "support/child.h"
+#include "support/low_memory.h"
 #include "xelt/system.h"
 
 namespace {
@@ -237,6 +240,56 @@ TEST_F(ConfigurationTest, SettersBeforeAndAfterTheLoad) {
                   },
                   nullptr),
               0);
+}
+
+// The open descriptors of this process.
+int OpenDescriptors() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// A file too big for the memory left is one that cannot be read: nothing is
+// loaded, the file is closed again, and no exception reaches the host.
+TEST_F(ConfigurationTest, AFileBeyondTheMemoryLeftLoadsNothing) {
+    if (!xelt_test::CanExhaustMemory()) GTEST_SKIP() << "the sanitizer's allocator fails hard";
+    xelt_test::WriteFile(Beside(), "VantoOptions 3\n");
+    ASSERT_EQ(truncate(Beside().c_str(), off_t{256} << 20), 0);  // sparse: no disk taken
+    std::string traces;
+    const int rc = Run(
+        [] {
+            const int before = OpenDescriptors();
+            if (!xelt_test::CapAddressSpace(std::size_t{32} << 20)) return 10;
+            try {
+                if (xelt_GetVantoOptions() != 0) return 1;
+            } catch (...) {
+                return 99;
+            }
+            if (!g_configurationLoaded.load()) return 2;
+            return OpenDescriptors() == before ? 0 : 3;
+        },
+        &traces);
+    EXPECT_EQ(rc, 0) << "99: an exception left the query; 3: the file stayed open";
+    EXPECT_EQ(traces, "");
+}
+
+// Out of memory before the file is found: the same.
+TEST_F(ConfigurationTest, NoMemoryAtAllLoadsNothing) {
+    if (!xelt_test::CanExhaustMemory()) GTEST_SKIP() << "the sanitizer's allocator fails hard";
+    xelt_test::WriteFile(Beside(), "VantoOptions 3\nCores 5\n");
+    const int rc = Run(
+        [] {
+            return xelt_test::RunWithMemoryExhausted([] {
+                if (xelt_GetNumberOfCPUCores() != std::thread::hardware_concurrency()) return 1;
+                if (xelt_GetVantoOptions() != 0) return 2;
+                return g_configurationLoaded.load() ? 0 : 3;
+            });
+        },
+        nullptr);
+    EXPECT_EQ(rc, 0) << "99: an exception left a query";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "os/fs.h"
 #include "platform/month_names.h"
 #include "support/child.h"
+#include "support/low_memory.h"
 #include "xelt/char_class.h"
 #include "xelt/dates.h"
 
@@ -496,6 +497,32 @@ TEST(PivotYear, FromTheUsersCalendarSetting) {
         xelt_test::WriteFile(file, key + row.values);
         EXPECT_EQ(xelt_GetPivotYear(), row.pivot);
     }
+}
+
+// ---- Out of memory ----
+
+// The parsers and queries give their failure results; no exception reaches the host.
+TEST(DatesAndNumbers, NoExceptionLeavesAFunctionWhenMemoryRunsOut) {
+    if (!xelt_test::CanExhaustMemory()) GTEST_SKIP() << "the sanitizer's allocator fails hard";
+    // Halfway between two doubles in its first 19 digits and longer than the
+    // parser's own buffer: read through a copy.
+    const std::u16string halfway = u"9007199254740993." + std::u16string(200, u'0') + u"1";
+    double value = 0;
+    ASSERT_EQ(xelt_Double_TryParse(halfway.c_str(), &value), 1);
+    ASSERT_EQ(value, 9007199254740994.0);
+    const int rc = xelt_test::RunWithMemoryExhausted([&halfway] {
+        double d = 0.25;
+        if (xelt_Double_TryParse(halfway.c_str(), &d) != 0 || d != 0.25) return 1;
+        if (xelt_Double_TryParse(u"2.5", &d) != 1 || d != 2.5) return 2;  // needs no memory
+        int month = -1, abbreviated = -1;
+        if (xelt_Month_TryParse(u"SEPTIEMBRE", &month, &abbreviated) != 0) return 3;
+        if (xelt_GetPivotYear() != 2029) return 4;
+        char16_t separator[16];
+        if (xelt_GetDecimalSeparator(separator, 16) > 1) return 5;
+        if (xelt_GetThousandsSeparator(separator, 16) > 1) return 6;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0) << "99: an exception left a function";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "os/test_seams.h"
 #include "platform/tracer.h"
 #include "support/child.h"
+#include "support/low_memory.h"
 #include "xelt/diagnostics.h"
 
 namespace {
@@ -102,6 +103,23 @@ TEST_F(DiagnosticsTest, ConversionPathBuffer) {
     EXPECT_EQ(xelt_GetCurrentConversionPath(16, buf), 0);
     xelt_Assert(u"e", u"f", 1);
     EXPECT_EQ(m_events[0], "box 16 Torvid Release Assertion: e in 'f' at line 1");
+}
+
+// Out of memory the calls still return 0 and no exception reaches the host; a
+// path that cannot be copied leaves no path, not the previous document's.
+TEST_F(DiagnosticsTest, NoExceptionLeavesACallWhenMemoryRunsOut) {
+    if (!xelt_test::CanExhaustMemory()) GTEST_SKIP() << "the sanitizer's allocator fails hard";
+    xelt_SetCurrentConversionPath(u"C:\\docs\\the-first-document.pdf");
+    // Longer than any room the path has held, so that setting it must allocate.
+    const std::u16string second = u"C:\\docs\\" + std::u16string(300, u'x') + u".pdf";
+    const int rc = xelt_test::RunWithMemoryExhausted([&second] {
+        if (xelt_Alert(u"The disk is full, nothing was saved", u"Converter") != 0) return 1;
+        if (xelt_Assert(u"pages.size() > index", u"C:\\src\\reader.cpp", 120) != 0) return 2;
+        if (xelt_SetCurrentConversionPath(second.c_str()) != 0) return 3;
+        char16_t buffer[400];
+        return xelt_GetCurrentConversionPath(400, buffer) == 0 ? 0 : 4;
+    });
+    EXPECT_EQ(rc, 0) << "99: an exception left a call";
 }
 
 TEST(MessageBox, WithoutADesktopItIsALineOnStandardError) {

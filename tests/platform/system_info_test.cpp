@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "os/fs.h"
 #include "platform/configuration.h"
 #include "support/child.h"
+#include "support/low_memory.h"
 #include "xelt/system.h"
 
 namespace {
@@ -141,6 +143,18 @@ TEST(Clocks, ThreadTicksAndTheHighResolutionCounter) {
     EXPECT_GE(elapsed, 30.0);
     EXPECT_LT(elapsed, 5000.0);
     EXPECT_EQ(xelt_GetHiResTickCount(&begin, nullptr) >= now, true);
+    // A start that is no counter value of this process: the difference wraps
+    // as a 64-bit subtraction does, it does not overflow.
+    for (long long far : {LLONG_MIN, LLONG_MIN + 1, LLONG_MAX}) {
+        SCOPED_TRACE(far);
+        long long farStart = far;
+        elapsed = 0;
+        const long long at = xelt_GetHiResTickCount(&farStart, &elapsed);
+        const auto wrapped = static_cast<long long>(static_cast<unsigned long long>(at) -
+                                                    static_cast<unsigned long long>(far));
+        EXPECT_EQ(elapsed, static_cast<double>(wrapped) * 1000.0 / 1e9);
+        EXPECT_LT(elapsed, 0.0);
+    }
     const unsigned int later = xelt_GetTickCount();
     EXPECT_GE(later - ticks, 29u);  // wrapping arithmetic, as callers use it
     EXPECT_LT(later - ticks, 5000u);
@@ -175,3 +189,26 @@ TEST(MemoryFigures, OfTheProcessAndTheMachine) {
 }
 
 }  // namespace
+
+// Out of memory, the queries give their failure results; no exception reaches the host.
+TEST(SystemInfo, NoExceptionLeavesAQueryWhenMemoryRunsOut) {
+    if (!xelt_test::CanExhaustMemory()) GTEST_SKIP() << "the sanitizer's allocator fails hard";
+    const unsigned int self = static_cast<unsigned>(getpid());
+    const int rc = xelt_test::RunWithMemoryExhausted([self] {
+        g_configurationLoaded.store(true);  // the loader is tested with the configuration
+        // A process that runs is still seen to run.
+        if (!xelt_Process_IsProcessExists(self)) return 1;
+        if (xelt_Process_IsProcessExists(0)) return 2;
+        xelt_wchar* dump = xelt_Process_DumpModulesBaseAddress();
+        if (dump) return 3;  // no room for the list
+        if (xelt_Memory_WorkingSet() != 0.0) return 4;
+        if (xelt_Memory_PeakWorkingSet() != 0.0) return 5;
+        if (xelt_Memory_PhysicalAvailable() != 0.0) return 6;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0) << "99: an exception left a query";
+    // The loader's list is whole again afterwards.
+    xelt_wchar* dump = xelt_Process_DumpModulesBaseAddress();
+    ASSERT_NE(dump, nullptr);
+    delete[] dump;
+}

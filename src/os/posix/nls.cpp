@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "os/codepage.h"
 
@@ -71,10 +73,12 @@ int IsSpaceUnit(char16_t unit) {
 bool UserNumericSeparators(NumericSeparators& separators) {
     const locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
     if (loc == static_cast<locale_t>(0)) return false;
+    // Freed also when memory runs out while the texts are made.
+    const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&freelocale)> owner(
+        loc, &freelocale);
     const char* codeset = nl_langinfo_l(_NL_NUMERIC_CODESET, loc);
     separators.decimalPoint = Widen(nl_langinfo_l(RADIXCHAR, loc), codeset);
     separators.thousands = Widen(nl_langinfo_l(THOUSEP, loc), codeset);
-    freelocale(loc);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // loader's list.
 #include "os/process.h"
 
+#include <fcntl.h>
 #include <link.h>
 #include <signal.h>
 #include <sys/sysinfo.h>
@@ -48,18 +49,32 @@ bool ProcessExists(std::uint32_t processId) {
     const pid_t pid = static_cast<pid_t>(processId);
     if (kill(pid, 0) != 0) return errno == EPERM;
     // Signalled fine, but a zombie has ended, and the id of a thread (which
-    // kill also takes) names no process.
-    std::string status;
-    if (!ReadWholeFile(FromNative("/proc/" + std::to_string(pid) + "/status"), status))
-        return false;
-    const std::size_t state = status.find("\nState:");
-    const std::size_t group = status.find("\nTgid:");
-    if (state == std::string::npos || group == std::string::npos) return false;
-    const std::size_t letterAt = status.find_first_not_of(" \t", state + 7);
-    if (letterAt == std::string::npos) return false;
-    const char letter = status[letterAt];
-    const long leader = std::strtol(status.c_str() + group + 6, nullptr, 10);
-    return letter != 'Z' && letter != 'X' && leader == pid;
+    // kill also takes) names no process. The head of the status file holds
+    // both lines; it is read without allocating, so that the answer never
+    // depends on free memory.
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char status[2048];
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t n = read(fd, status + size, sizeof status - 1 - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size += static_cast<std::size_t>(n);
+        if (size == sizeof status - 1) break;
+    }
+    close(fd);
+    status[size] = 0;
+    const char* state = std::strstr(status, "\nState:");
+    const char* group = std::strstr(status, "\nTgid:");
+    if (!state || !group) return false;
+    state += 7;
+    while (*state == ' ' || *state == '\t') ++state;
+    const char letter = *state;
+    const long leader = std::strtol(group + 6, nullptr, 10);
+    return letter != 0 && letter != 'Z' && letter != 'X' && leader == pid;
 }
 
 std::uint32_t ThreadId() { return static_cast<std::uint32_t>(gettid()); }
@@ -97,24 +112,35 @@ bool PhysicalAvailableBytes(std::uint64_t& bytes) {
 }
 
 std::vector<LoadedModule> LoadedModules() {
-    std::vector<LoadedModule> modules;
+    struct Walk {
+        std::vector<LoadedModule> modules;
+        bool failed = false;
+    } walk;
     dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data) {
-            // dlpi_addr is the load bias (0 for an executable that is not
-            // position-independent); the module starts at its first segment.
-            std::uint64_t lowest = UINT64_MAX;
-            for (int i = 0; i < info->dlpi_phnum; ++i)
-                if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < lowest)
-                    lowest = info->dlpi_phdr[i].p_vaddr;
-            if (lowest == UINT64_MAX) lowest = 0;
-            const char* name = info->dlpi_name;
-            auto* list = static_cast<std::vector<LoadedModule>*>(data);
-            list->push_back(
-                {info->dlpi_addr + lowest, name && *name ? FromNative(name) : ExecutablePath()});
-            return 0;
+        [](dl_phdr_info* info, std::size_t, void* data) -> int {
+            auto* walk = static_cast<Walk*>(data);
+            // No exception may unwind through the loader, which holds its lock
+            // here: running out of memory ends the walk instead.
+            try {
+                // dlpi_addr is the load bias (0 for an executable that is not
+                // position-independent); the module starts at its first segment.
+                std::uint64_t lowest = UINT64_MAX;
+                for (int i = 0; i < info->dlpi_phnum; ++i)
+                    if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < lowest)
+                        lowest = info->dlpi_phdr[i].p_vaddr;
+                if (lowest == UINT64_MAX) lowest = 0;
+                const char* name = info->dlpi_name;
+                walk->modules.push_back({info->dlpi_addr + lowest,
+                                         name && *name ? FromNative(name) : ExecutablePath()});
+                return 0;
+            } catch (...) {
+                walk->failed = true;
+                return 1;
+            }
         },
-        &modules);
-    return modules;
+        &walk);
+    if (walk.failed) return {};
+    return std::move(walk.modules);
 }
 
 }  // namespace os
