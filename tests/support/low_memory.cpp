@@ -8,14 +8,8 @@
 #include <cstdlib>
 
 #include "support/child.h"
+#include "support/sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define XELT_LOW_MEMORY_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define XELT_LOW_MEMORY_ASAN 1
-#endif
-#endif
 
 namespace xelt_test {
 
@@ -61,7 +55,7 @@ long MappedPages() {
 }  // namespace
 
 bool CanExhaustMemory() {
-#ifdef XELT_LOW_MEMORY_ASAN
+#if defined(XELT_TEST_ASAN) || defined(XELT_TEST_TSAN)
     return false;
 #else
     return true;

@@ -7,7 +7,8 @@
 
 namespace xelt_test {
 
-// False under AddressSanitizer, whose allocator does not fail softly; skip the test then.
+// False under AddressSanitizer or ThreadSanitizer, whose allocators do not fail
+// softly; skip the test then.
 bool CanExhaustMemory();
 
 // In a child: caps the address space at what is mapped and headroom bytes
