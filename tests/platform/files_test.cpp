@@ -14,7 +14,7 @@
 #include "platform/filebuf.h"
 #include "platform/files.h"
 #include "support/child.h"
-#include "support/memory_limit.h"
+#include "support/low_memory.h"
 #include "support/sanitizers.h"
 #include "xelt/text.h"
 #include "xelt/xelt.h"
@@ -609,7 +609,7 @@ TEST_F(Files, NoExceptionLeavesAFunctionWhenMemoryRunsOut) {
     const u16string out = Joined("out");
     int rc = xelt_test::RunInChild([&] {
         const u16string huge(std::size_t{32} << 20, u'x');  // 64 MB: every copy of it fails
-        if (!xelt_test::LimitAddressSpace(std::size_t{16} << 20)) return 1;
+        if (!xelt_test::CapAddressSpace(std::size_t{16} << 20)) return 1;
         try {
             xelt_wchar buf[600];
             if (xelt_File_Exists(huge.c_str()) != 0) return 2;

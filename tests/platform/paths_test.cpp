@@ -12,7 +12,7 @@
 #include "platform/path_grammar.h"
 #include "platform/paths.h"
 #include "support/child.h"
-#include "support/memory_limit.h"
+#include "support/low_memory.h"
 #include "support/sanitizers.h"
 #include "xelt/text.h"
 #include "xelt/xelt.h"
@@ -570,7 +570,7 @@ TEST(Paths, NoExceptionLeavesAFunctionWhenMemoryRunsOut) {
     int rc = xelt_test::RunInChild([] {
         u16string huge(std::size_t{32} << 20, u'x');  // 64 MB: every copy of it fails
         huge[1000] = u' ';
-        if (!xelt_test::LimitAddressSpace(std::size_t{16} << 20)) return 1;
+        if (!xelt_test::CapAddressSpace(std::size_t{16} << 20)) return 1;
         try {
             xelt_wchar buf[600];
             if (xelt_PathAddBackslash(huge.c_str(), 600, buf) != 0) return 2;

@@ -16,6 +16,7 @@
 #include "platform/globals.h"
 #include "platform/tracer.h"
 #include "support/child.h"
+#include "support/low_memory.h"
 #include "support/sanitizers.h"
 #include "xelt/xelt.h"
 
@@ -299,11 +300,7 @@ TEST_F(Settings, NoExceptionLeavesAFunctionWhenMemoryRunsOut) {
         if (xelt_Directory_SetColorProfileDirectory(huge.c_str()) != 1) return 1;
         if (xelt_Directory_SetFontDirectory(u"/kept") != 1) return 2;
         // Room for little more than what is already mapped.
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (16 << 20);
-        const rlimit space{limit, limit};
-        if (setrlimit(RLIMIT_AS, &space) != 0) return 3;
+        if (!xelt_test::CapAddressSpace(std::size_t{16} << 20)) return 3;
         try {
             if (xelt_Directory_SetFontDirectory(huge.c_str()) != 0) return 4;
             if (xelt_Directory_SetTesseractDataDirectory(huge.c_str()) != 0) return 5;
