@@ -119,7 +119,7 @@ void XeltLoad(benchmark::State& state) {
     for (auto _ : state) {
         std::unique_ptr<MsgCatalog> catalog(CreateCatalog(g_moPathWide.c_str(), u"bench"));
         benchmark::DoNotOptimize(catalog.get());
-        if (!catalog || catalog->m_messages.size() != kMessages + 1)
+        if (!catalog || catalog->GetMessages().size() != kMessages + 1)
             state.SkipWithError("no catalog");
     }
 }

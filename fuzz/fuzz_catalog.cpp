@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::unique_ptr<MsgCatalog> catalog(CreateCatalog(wide.c_str(), u"app"));
             Check((catalog != nullptr) == read);
             if (catalog) {
-                Check(catalog->m_messages == messages);
-                for (const auto& [key, text] : catalog->m_messages)
+                Check(catalog->GetMessages() == messages);
+                for (const auto& [key, text] : catalog->GetMessages())
                     Check(catalog->Lookup(key.c_str(), 1) == &text);
             }
         }

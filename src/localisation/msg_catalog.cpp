@@ -38,6 +38,11 @@ MsgCatalog::~MsgCatalog() {
     }
 }
 
+void MsgCatalog::SetMessages(Messages messages) {
+    m_messages = std::move(messages);
+    BuildIndex();
+}
+
 void MsgCatalog::BuildIndex() {
     size_t slots = 16;
     while (slots < 2 * m_messages.size()) slots *= 2;
@@ -49,23 +54,19 @@ void MsgCatalog::BuildIndex() {
         while (m_index[i].entry) i = (i + 1) & mask;
         m_index[i] = Slot{hash, &entry};
     }
-    m_indexed = m_messages.size();
 }
 
 const std::u16string* MsgCatalog::Lookup(const char16_t* messageId, unsigned int) const {
     if (!messageId) return nullptr;
     const std::u16string_view id(messageId);
-    // The index answers as the map would; a map changed since it was built is searched itself.
-    if (m_indexed == m_messages.size() && !m_index.empty()) {
-        const size_t hash = std::hash<std::u16string_view>()(id);
-        const size_t mask = m_index.size() - 1;
-        for (size_t i = hash & mask; m_index[i].entry; i = (i + 1) & mask)
-            if (m_index[i].hash == hash && m_index[i].entry->first == id)
-                return &m_index[i].entry->second;
-        return nullptr;
-    }
-    auto it = m_messages.find(id);
-    return it == m_messages.end() ? nullptr : &it->second;
+    // The index answers as the map would; a catalog never given messages has none.
+    if (m_index.empty()) return nullptr;
+    const size_t hash = std::hash<std::u16string_view>()(id);
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = hash & mask; m_index[i].entry; i = (i + 1) & mask)
+        if (m_index[i].hash == hash && m_index[i].entry->first == id)
+            return &m_index[i].entry->second;
+    return nullptr;
 }
 
 uint32_t CMoCatalogReader::ReadNumber(const char* at) const {
@@ -117,8 +118,7 @@ bool CMoCatalogReader::ReadHeader(std::shared_ptr<std::vector<char>> data) {
     return true;
 }
 
-bool CMoCatalogReader::FillMessages(
-    std::map<std::u16string, std::u16string, std::less<>>& messages) {
+bool CMoCatalogReader::FillMessages(MsgCatalog::Messages& messages) {
     if (!m_data) return false;
     const unsigned int codePage = m_charset == u"UTF-8" ? 65001 : 0;
     const char* start = m_data->data();
@@ -165,9 +165,12 @@ bool CMoCatalogReader::ReadWholeFile(const char16_t* path) {
 
 MsgCatalog* CreateCatalog(const char16_t* path, const char16_t* domain) {
     auto catalog = std::make_unique<MsgCatalog>(domain ? domain : u"");
-    CMoCatalogReader reader;
-    if (!reader.ReadWholeFile(path) || !reader.FillMessages(catalog->m_messages)) return nullptr;
-    catalog->BuildIndex();
+    MsgCatalog::Messages messages;
+    {
+        CMoCatalogReader reader;
+        if (!reader.ReadWholeFile(path) || !reader.FillMessages(messages)) return nullptr;
+    }
+    catalog->SetMessages(std::move(messages));
     return catalog.release();
 }
 

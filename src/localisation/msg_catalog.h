@@ -12,6 +12,8 @@
 // of its chain: destroying it destroys m_next first.
 class MsgCatalog {
   public:
+    using Messages = std::map<std::u16string, std::u16string, std::less<>>;
+
     explicit MsgCatalog(std::u16string domain) : m_domain(std::move(domain)) {}
     MsgCatalog(const MsgCatalog&) = delete;
     MsgCatalog& operator=(const MsgCatalog&) = delete;
@@ -21,24 +23,30 @@ class MsgCatalog {
     // Form j >= 1 of a plural entry is stored under the id followed by the unit j.
     const std::u16string* Lookup(const char16_t* messageId, unsigned int count) const;
 
-    // Builds the hash index over m_messages, which Lookup then searches in
-    // place of the map; to be called again after m_messages changes.
-    void BuildIndex();
+    // Key to translation. Changed only through SetMessages, which rebuilds the
+    // index: an index over entries changed behind its back would point at freed ones.
+    const Messages& GetMessages() const { return m_messages; }
+    void SetMessages(Messages messages);
 
     MsgCatalog* m_next = nullptr;
+
+  private:
     // Ordered by the standard comparison; std::less<> lets Lookup search without a copy.
-    std::map<std::u16string, std::u16string, std::less<>> m_messages;
+    Messages m_messages;
+
+  public:
     std::u16string m_domain;
 
   private:
-    using Messages = std::map<std::u16string, std::u16string, std::less<>>;
     struct Slot {
         std::size_t hash;
         const Messages::value_type* entry;  // null: an empty slot
     };
+    // Builds the index over m_messages, which Lookup then searches in place of the map.
+    void BuildIndex();
+
     // Open addressing over the map's entries, a power of two of slots at most half full.
     std::vector<Slot> m_index;
-    std::size_t m_indexed = 0;  // the number of entries m_index holds
 };
 
 // Reads one MO file; alive only during one load.
@@ -51,7 +59,7 @@ class CMoCatalogReader {
     // number, takes the tables and the header's character set.
     bool ReadHeader(std::shared_ptr<std::vector<char>> data);
     // Converts every entry into messages; false when an entry lies outside the buffer.
-    bool FillMessages(std::map<std::u16string, std::u16string, std::less<>>& messages);
+    bool FillMessages(MsgCatalog::Messages& messages);
     // The text of entry index of a table, or null when the entry or its string
     // does not lie within the buffer.
     // A table is given by its offset in the file (kept as an offset, so that a

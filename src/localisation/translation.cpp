@@ -57,8 +57,7 @@ MsgCatalog* CopyChain(const MsgCatalog* from) {
     MsgCatalog** tail = nullptr;
     for (; from; from = from->m_next) {
         auto copy = std::make_unique<MsgCatalog>(from->m_domain);
-        copy->m_messages = from->m_messages;
-        copy->BuildIndex();
+        copy->SetMessages(from->GetMessages());
         MsgCatalog* made = copy.release();
         if (front)
             *tail = made;

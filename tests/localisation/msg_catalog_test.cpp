@@ -178,13 +178,28 @@ TEST(MoCatalog, StringMayEndAtTheAddedZeroByte) {
 
 TEST(MoCatalog, LookupIgnoresTheCount) {
     MsgCatalog catalog(u"app");
-    catalog.m_messages[u"Open"] = u"\u00D6ffnen";
+    EXPECT_EQ(catalog.Lookup(u"Open", 1), nullptr) << "no messages yet";
+    catalog.SetMessages({{u"Open", u"\u00D6ffnen"}});
     for (unsigned count : {0u, 1u, 2u, 0xFFFFFFFFu}) {
         ASSERT_NE(catalog.Lookup(u"Open", count), nullptr);
         EXPECT_EQ(*catalog.Lookup(u"Open", count), u"\u00D6ffnen");
         EXPECT_EQ(catalog.Lookup(u"open", count), nullptr);
     }
     EXPECT_EQ(catalog.Lookup(nullptr, 1), nullptr);
+}
+
+// New messages of the same count as the old: the lookup answers from the new
+// entries and never reaches the old ones, which are freed.
+TEST(MoCatalog, ReplacedMessagesAreLookedUpAfresh) {
+    MsgCatalog catalog(u"app");
+    catalog.SetMessages({{u"Open", u"Auf"}, {u"Save", u"Sichern"}});
+    ASSERT_NE(catalog.Lookup(u"Open", 1), nullptr);
+    catalog.SetMessages({{u"Close", u"Zu"}, {u"Save", u"Speichern"}});
+    EXPECT_EQ(catalog.Lookup(u"Open", 1), nullptr);
+    ASSERT_NE(catalog.Lookup(u"Close", 1), nullptr);
+    EXPECT_EQ(*catalog.Lookup(u"Close", 1), u"Zu");
+    EXPECT_EQ(*catalog.Lookup(u"Save", 1), u"Speichern");
+    EXPECT_EQ(catalog.Lookup(u"Save", 1), &catalog.GetMessages().at(u"Save"));
 }
 
 // Counts live catalogs through their domains' destruction.
@@ -217,7 +232,7 @@ TEST(MoFiles, MsgfmtCatalogsInEveryLayoutGiveOneMap) {
         ASSERT_NE(catalog, nullptr);
         EXPECT_EQ(catalog->m_domain, u"app");
         EXPECT_EQ(catalog->m_next, nullptr);
-        const Messages& m = catalog->m_messages;
+        const Messages& m = catalog->GetMessages();
         EXPECT_EQ(m.at(u"Open"), u"\u00D6ffnen");
         EXPECT_EQ(m.at(u"menu\u0004Open"), u"\u00D6ffne");  // the context before U+0004
         EXPECT_EQ(m.at(u"file"), u"Datei");
@@ -254,7 +269,7 @@ TEST(MoFiles, LegacyCharsetIsReadWithTheAnsiCodePage) {
         std::unique_ptr<MsgCatalog> catalog(CreateCatalog(xelt_test::Wide(mo).c_str(), u"app"));
         os::testing::SetAnsiCodePageOverride(0);
         ASSERT_NE(catalog, nullptr);
-        EXPECT_EQ(catalog->m_messages.at(u"Open"), row.open);
+        EXPECT_EQ(catalog->GetMessages().at(u"Open"), row.open);
     }
 }
 
@@ -298,7 +313,7 @@ TEST(MoFiles, LoadCatalogFileFindsTheDomainUnderTheSupportFolder) {
         EXPECT_EQ(catalog != nullptr, row.found);
         if (catalog) {
             EXPECT_EQ(catalog->m_domain, row.domain);
-            EXPECT_EQ(catalog->m_messages.at(u"Open"), u"\u00D6ffnen");
+            EXPECT_EQ(catalog->GetMessages().at(u"Open"), u"\u00D6ffnen");
         }
     }
     EXPECT_EQ(LoadCatalogFile(nullptr, u"de_DE"), nullptr);
