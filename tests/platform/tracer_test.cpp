@@ -199,6 +199,34 @@ TEST(Tracer, LogPathOfAPipeNeverHangsTheTracingThread) {
     EXPECT_EQ(rc, 0);
 }
 
+// A reader that goes away while a line is being written costs that line, not
+// the process (a pipe's SIGPIPE would end it).
+TEST(Tracer, LogPipeWhoseReaderGoesAwayLosesTheLineOnly) {
+    xelt_test::ScopedTempDir dir;
+    const std::string fifo = dir.path() + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int rc = xelt_test::RunInChild([&] {
+        alarm(10);
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (reader < 0 || filler < 0) return 1;
+        // A full pipe: the tracer's write waits until the reader goes.
+        const std::string chunk(4096, 'f');
+        while (write(filler, chunk.data(), chunk.size()) > 0) {
+        }
+        std::thread closer([reader] {
+            usleep(100 * 1000);
+            close(reader);
+        });
+        LocalTracer t(4, TracerOutputFile);
+        t.SetLogFile(fifo);
+        t.tracer.Trace(4, u"lost");
+        closer.join();
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 // A read-only log file is neither written nor emptied, whoever runs the
 // process (root ignores the file's mode).
 TEST(Tracer, ReadOnlyLogFileIsLeftAsItIs) {

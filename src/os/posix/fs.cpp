@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,7 +86,7 @@ namespace {
 
 // Read-only means the owner may not write it; root ignores modes, Windows
 // refuses every writer.
-bool IsReadOnlyFile(int fd) {
+bool IsReadOnlyOpenFile(int fd) {
     struct stat st {};
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
@@ -95,7 +97,7 @@ bool IsReadOnlyFile(int fd) {
 int OpenForWriting(const std::string& native, int flags) {
     int fd = open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
-    if (IsReadOnlyFile(fd)) {
+    if (IsReadOnlyOpenFile(fd)) {
         close(fd);
         return -1;
     }
@@ -109,6 +111,19 @@ int OpenForWriting(const std::string& native, int flags) {
 bool AppendToFile(std::u16string_view path, std::string_view bytes) {
     const int fd = OpenForWriting(ToNative(path), O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0) return false;
+    // A pipe whose reader goes away would end the process with SIGPIPE; the
+    // write only fails, as it does on Windows.
+    struct stat st {};
+    const bool pipe = fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    sigset_t pipeSignal, saved;
+    bool pending = false;
+    if (pipe) {
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        sigset_t now;
+        pending = sigpending(&now) == 0 && sigismember(&now, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &saved);
+    }
     bool ok = true;
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -121,6 +136,13 @@ bool AppendToFile(std::u16string_view path, std::string_view bytes) {
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+    }
+    if (pipe) {
+        if (!ok && errno == EPIPE && !pending) {
+            const timespec none{};
+            sigtimedwait(&pipeSignal, nullptr, &none);  // the signal this write raised
+        }
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     }
     close(fd);
     return ok;
