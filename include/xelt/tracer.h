@@ -15,8 +15,9 @@
  *  1. shm_open(O_RDWR); on ENOENT shm_open(O_RDWR|O_CREAT|O_EXCL, 0600); on
  *     EEXIST open again.
  *  2. fstat the descriptor: use the object only when it belongs to the
- *     effective user and has no group or other write bit (a symbolic link
- *     under the name fails to open). Otherwise leave it as it is (no mapping,
+ *     effective user and has no group or other write bit (a symbolic link,
+ *     a folder or a socket under the name fails to open and is refused
+ *     alike). Otherwise leave it as it is (no mapping,
  *     no ftruncate, no unlink): the library then traces with a private block
  *     of the same layout, which xelt_GetTracerMemBlock returns.
  *  3. flock(LOCK_EX|LOCK_NB). When it succeeds nobody else holds the block (it

@@ -24,9 +24,11 @@ std::u16string FromNative(std::string_view bytes);
 
 // Appends bytes to the file (created 0666 less umask when missing) with one
 // write in append mode, so lines of concurrent writers never interleave.
+// False for a read-only file (no owner write bit, whoever the caller is) and
+// at once for a pipe that no one reads.
 bool AppendToFile(std::u16string_view path, std::string_view bytes);
 // Empties an existing file whose size, taken as 32 bits, is above limit (and
-// not 0xFFFFFFFF). A missing file is not created.
+// not 0xFFFFFFFF). A missing file is not created, a read-only one not changed.
 void EmptyFileIfLarger(std::u16string_view path, std::uint32_t limit);
 // True when the file exists and the caller may read and write it.
 bool CanReadAndWrite(std::u16string_view path);

@@ -20,10 +20,10 @@ constexpr char kSharedFolder[] = "/dev/shm";
 // Opens the block named name (a leading "/" is added), creating it when it is
 // missing. The block is readable and writable by the user only. An existing
 // object is used only when it belongs to the effective user, no one else may
-// write it, it is not a symbolic link and, when a live opener holds it, it
-// has the block's size; otherwise it is left as it is (neither mapped,
-// resized nor removed), the result is kRefused and *refusal says what was
-// found. view is null when the mapping failed; fd is then still open until
+// write it, it is a plain object (not a symbolic link, folder or socket) and,
+// when a live opener holds it, it has the block's size; otherwise it is left
+// as it is (neither mapped, resized nor removed), the result is kRefused and
+// *refusal says what was found. view is null when the mapping failed; fd is then still open until
 // CloseShared. Each opener keeps a shared hold on the block while it has it.
 SharedOpen OpenShared(std::u16string_view name, std::size_t size, int& fd, void*& view,
                       std::string* refusal = nullptr);

@@ -4,6 +4,7 @@
 #include "os/module.h"
 #include "os/ui.h"
 #include "os/utf8.h"
+#include "platform/no_throw.h"
 #include "xelt/xelt.h"
 
 #ifdef XELT_TESTING
@@ -26,12 +27,17 @@ XELT_LIBRARY_ENTRY(RawDllMain)
 
 extern "C" {
 
+// A text that cannot be converted for want of memory is dropped.
 XELT_API void xelt_OutputDebugStringA(const char* text) {
-    if (text) os::DebugOutput(text);
+    NoThrow([&] {
+        if (text) os::DebugOutput(text);
+    });
 }
 
 XELT_API void xelt_OutputDebugStringW(const xelt_wchar* text) {
-    if (text) os::DebugOutput(os::utf::ToSystemUtf8(text));
+    NoThrow([&] {
+        if (text) os::DebugOutput(os::utf::ToSystemUtf8(text));
+    });
 }
 
 }  // extern "C"

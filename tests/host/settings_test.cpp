@@ -64,12 +64,16 @@ TEST(SettingsHost, SupportFolderIsTheFolderOfTheLoadedCopy) {
     const std::string folder = dir.path() + "/copy";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(XELT_SO_PATH, folder + "/libxelt.so");
+    // "link/.." is the parent of the link's target, "copy", for the system.
+    std::filesystem::create_directories(folder + "/sub");
+    std::filesystem::create_directory_symlink(folder + "/sub", dir.path() + "/link");
     struct Row {
         const char* name;
         const char* loadFrom;  // relative to folder's parent when not rooted
     } rows[] = {{"absolute", nullptr},
                 {"relative", "./copy/libxelt.so"},
-                {"relative with ..", "copy/../copy//libxelt.so"}};
+                {"relative with ..", "copy/../copy//libxelt.so"},
+                {"relative with .. after a link", "link/../libxelt.so"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         int rc = xelt_test::RunInChild([&] {

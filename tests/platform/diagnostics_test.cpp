@@ -12,6 +12,7 @@
 #include "support/child.h"
 #include "support/low_memory.h"
 #include "xelt/diagnostics.h"
+#include "xelt/xelt.h"
 
 namespace {
 
@@ -118,6 +119,19 @@ TEST_F(DiagnosticsTest, NoExceptionLeavesACallWhenMemoryRunsOut) {
         if (xelt_SetCurrentConversionPath(second.c_str()) != 0) return 3;
         char16_t buffer[400];
         return xelt_GetCurrentConversionPath(400, buffer) == 0 ? 0 : 4;
+    });
+    EXPECT_EQ(rc, 0) << "99: an exception left a call";
+}
+
+// Debugger output through the system's own sink: a text whose conversion
+// cannot be allocated is dropped, and no exception reaches the host.
+TEST(DebuggerOutput, NoExceptionLeavesItWhenMemoryRunsOut) {
+    if (!xelt_test::CanExhaustMemory()) GTEST_SKIP() << "the sanitizer's allocator fails hard";
+    const std::u16string text(4000, u'\u00E9');
+    const int rc = xelt_test::RunWithMemoryExhausted([&text] {
+        xelt_OutputDebugStringW(text.c_str());
+        xelt_OutputDebugStringA("x");
+        return 0;
     });
     EXPECT_EQ(rc, 0) << "99: an exception left a call";
 }

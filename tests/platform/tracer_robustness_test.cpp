@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +73,48 @@ TEST_F(TracerRobustness, UntrustedObjectGivesAPrivateBlockAndOneDebuggerLine) {
         return result;
     });
     EXPECT_EQ(rc, 0);
+}
+
+// Anyone may make a folder or a socket in the shared-memory folder under the
+// process's name; the process still traces by its user's settings.
+TEST_F(TracerRobustness, FolderOrSocketUnderTheNameGivesAPrivateBlock) {
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "folder" : "socket");
+        int rc = xelt_test::RunInChild([folder] {
+            g_tracer.Close();
+            const std::string path = "/dev/shm" + ShmName(getpid());
+            if (folder) {
+                if (mkdir(path.c_str(), 0700) != 0) return 1;
+            } else {
+                const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+                if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                    return 1;
+            }
+            os::testing::SetDebugSink([](const std::string&) {});
+            const bool opened = g_tracer.Open(getpid());
+            os::testing::SetDebugSink(nullptr);
+            STracerMemBlock* block = g_tracer.m_block.load();
+            int result = 0;
+            if (!opened || !block || g_tracer.m_mapping != -1)
+                result = 2;
+            else if (std::u16string(block->m_executableName) != u"xelt_unit_tests")
+                result = 3;
+            struct stat st {};
+            if (!result && (lstat(path.c_str(), &st) != 0 ||
+                            (folder ? !S_ISDIR(st.st_mode) : !S_ISSOCK(st.st_mode))))
+                result = 4;  // left as it is
+            g_tracer.Close();
+            if (folder)
+                rmdir(path.c_str());
+            else
+                unlink(path.c_str());
+            return result;
+        });
+        EXPECT_EQ(rc, 0);
+    }
 }
 
 TEST_F(TracerRobustness, OpenerStartsAgainWhenTheNameWasRemovedBeforeItsHold) {

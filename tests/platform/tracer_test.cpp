@@ -1,5 +1,6 @@
 // The tracer: level filter, formatting, the exact bytes of each output, and the settings read at
 // creation.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -174,6 +175,71 @@ TEST(Tracer, ConcurrentWritersLoseNoMessageAndNeverInterleave) {
     EXPECT_EQ(bytes.size(), static_cast<size_t>(count) * (2 + 27 + 1 + 400));
 }
 
+// A log path that names a pipe with no reader cannot be opened, as a pipe
+// without a server cannot: the message is lost and the tracing thread goes on.
+// With a reader, the line arrives.
+TEST(Tracer, LogPathOfAPipeNeverHangsTheTracingThread) {
+    xelt_test::ScopedTempDir dir;
+    const std::string fifo = dir.path() + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int rc = xelt_test::RunInChild([&] {
+        alarm(10);
+        LocalTracer t(4, TracerOutputFile);
+        t.SetLogFile(fifo);
+        t.tracer.Trace(4, u"lost");
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        if (reader < 0) return 1;
+        t.tracer.Trace(4, u"read");
+        char buf[256];
+        const ssize_t n = read(reader, buf, sizeof buf);
+        if (n <= 0) return 2;
+        const std::string got(buf, static_cast<size_t>(n));
+        return std::regex_match(got, std::regex("\r\n" + kStamp + "\tread")) ? 0 : 3;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// A reader that goes away while a line is being written costs that line, not
+// the process (a pipe's SIGPIPE would end it).
+TEST(Tracer, LogPipeWhoseReaderGoesAwayLosesTheLineOnly) {
+    xelt_test::ScopedTempDir dir;
+    const std::string fifo = dir.path() + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int rc = xelt_test::RunInChild([&] {
+        alarm(10);
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (reader < 0 || filler < 0) return 1;
+        // A full pipe: the tracer's write waits until the reader goes.
+        const std::string chunk(4096, 'f');
+        while (write(filler, chunk.data(), chunk.size()) > 0) {
+        }
+        std::thread closer([reader] {
+            usleep(100 * 1000);
+            close(reader);
+        });
+        LocalTracer t(4, TracerOutputFile);
+        t.SetLogFile(fifo);
+        t.tracer.Trace(4, u"lost");
+        closer.join();
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// A read-only log file is neither written nor emptied, whoever runs the
+// process (root ignores the file's mode).
+TEST(Tracer, ReadOnlyLogFileIsLeftAsItIs) {
+    xelt_test::ScopedTempDir dir;
+    const std::string log = dir.path() + "/t.log";
+    xelt_test::WriteFile(log, "kept");
+    ASSERT_EQ(chmod(log.c_str(), 0444), 0);
+    LocalTracer t(4, TracerOutputFile);
+    t.SetLogFile(log);
+    t.tracer.Trace(4, u"x");
+    EXPECT_EQ(xelt_test::ReadFile(log), "kept");
+}
+
 TEST(Tracer, ExecutableBaseName) { EXPECT_EQ(GetExecutableBaseName(), u"xelt_unit_tests"); }
 
 // ---- Settings read when the library creates the block ----
@@ -262,6 +328,11 @@ TEST_F(TracerSettingsTest, LogLargerThan3MiBIsEmptied) {
         Read();
         EXPECT_EQ(xelt_test::ReadFile(LogPath()).size(), size == 3145728 ? size : 0u);
     }
+    // A read-only log stays whole, as its open for writing fails.
+    xelt_test::WriteFile(LogPath(), std::string(3145729, 'x'));
+    ASSERT_EQ(chmod(LogPath().c_str(), 0444), 0);
+    Read();
+    EXPECT_EQ(xelt_test::ReadFile(LogPath()).size(), 3145729u);
     unlink(LogPath().c_str());
     Read();
     struct stat st {};

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,15 +82,52 @@ std::u16string FromNative(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// Read-only means the owner may not write it; root ignores modes, Windows
+// refuses every writer.
+bool IsReadOnlyOpenFile(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+// Opens for writing as Windows would: a read-only file is refused, and a
+// pipe with no reader fails at once instead of waiting for one for ever.
+// Writes then block again as usual.
+int OpenForWriting(const std::string& native, int flags) {
+    int fd = open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (IsReadOnlyOpenFile(fd)) {
+        close(fd);
+        return -1;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
 bool AppendToFile(std::u16string_view path, std::string_view bytes) {
-    const std::string native = ToNative(path);
-    int fd = open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = OpenForWriting(ToNative(path), O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0) return false;
+    // A pipe whose reader goes away would end the process with SIGPIPE; the
+    // write only fails, as it does on Windows.
+    struct stat st {};
+    const bool pipe = fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    sigset_t pipeSignal, saved;
+    bool pending = false;
+    if (pipe) {
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        sigset_t now;
+        pending = sigpending(&now) == 0 && sigismember(&now, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &saved);
+    }
     bool ok = true;
     const char* p = bytes.data();
     std::size_t left = bytes.size();
-    while (left >
-           0) {  // a regular file takes it whole; the loop only covers signals and full disks
+    while (left > 0) {  // a regular file takes it whole; the loop covers signals and full disks
         ssize_t n = write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -98,13 +137,19 @@ bool AppendToFile(std::u16string_view path, std::string_view bytes) {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+    if (pipe) {
+        if (!ok && errno == EPIPE && !pending) {
+            const timespec none{};
+            sigtimedwait(&pipeSignal, nullptr, &none);  // the signal this write raised
+        }
+        pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    }
     close(fd);
     return ok;
 }
 
 void EmptyFileIfLarger(std::u16string_view path, std::uint32_t limit) {
-    const std::string native = ToNative(path);
-    int fd = open(native.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = OpenForWriting(ToNative(path), O_RDWR);
     if (fd < 0) return;
     struct stat st {};
     if (fstat(fd, &st) == 0) {

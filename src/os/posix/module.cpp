@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,20 @@ std::string Lexical(const std::string& absolute) {
     return out.empty() ? "/" : out;
 }
 
+// A relative name made absolute. The system resolves ".." after following a
+// link, so the folder of a name that climbs is asked of the system; any other
+// name is only tidied.
+std::string Absolute(const std::string& joined) {
+    const std::string tidy = Lexical(joined);
+    if (joined.find("/../") == std::string::npos) return tidy;
+    const std::size_t slash = joined.rfind('/');
+    char folder[PATH_MAX];
+    if (!realpath(joined.substr(0, slash + 1).c_str(), folder)) return tidy;
+    std::string out = folder;
+    if (out != "/") out += '/';
+    return out + joined.substr(slash + 1);
+}
+
 #ifdef XELT_TESTING
 std::mutex g_overrideLock;
 std::optional<std::u16string> g_libraryPathOverride;
@@ -74,7 +90,7 @@ HMODULE detail::OnLibraryLoad(const void* anchor) {
     std::string path = name;
     if (name[0] != '\0' && name[0] != '/') {
         char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) path = Lexical(std::string(cwd) + "/" + name);
+        if (getcwd(cwd, sizeof cwd)) path = Absolute(std::string(cwd) + "/" + name);
     }
     if (path.size() < sizeof g_libraryPath) path.copy(g_libraryPath, path.size());
     return g_library;

@@ -93,7 +93,15 @@ Opened OpenOrCreate(const std::string& name, int& fd, std::string* refusal) {
                              errno == ELOOP ? "a symbolic link" : "not accessible to this user");
             return Opened::kRefused;
         }
-        if (errno != ENOENT) return Opened::kFailed;
+        if (errno != ENOENT) {
+            // A folder or a socket that anyone may make there fails to open
+            // as well: it takes the name, as a foreign object does.
+            struct stat st {};
+            if (lstat(FolderPath(name).c_str(), &st) != 0 || S_ISREG(st.st_mode))
+                return Opened::kFailed;
+            if (refusal) *refusal = Describe(FolderPath(name), "not a plain shared-memory object");
+            return Opened::kRefused;
+        }
         fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) return Opened::kOk;
         if (errno != EEXIST) return Opened::kFailed;
