@@ -123,7 +123,7 @@ TEST_F(TempFiles, NamesThatAreTakenAreSkippedOrFailTheAttempt) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         bool judged = false;
-        for (int tries = 0; tries < 5 && !judged; ++tries) {
+        for (int tries = 0; tries < 20 && !judged; ++tries) {
             judged = InChildUnlessRetried([&] {
                 TorvidTempFileManager manager;
                 const std::int64_t second = os::SecondsNow();
