@@ -250,6 +250,18 @@ TEST_F(TempFiles, ThePrefixNamesTheFolderOfLaterManagers) {
     });
 }
 
+// A host may give the prefix its own text back, or a part of it.
+TEST_F(TempFiles, ThePrefixSetFromItsOwnArray) {
+    InChild([&] {
+        const xelt_wchar* prefix = TorvidTempFileManager::GetTempFolderPrefix();
+        TorvidTempFileManager::SetTempFolderPrefix(prefix);
+        EXPECT_EQ(std::u16string(prefix), u"TorvidDocuments");
+        EXPECT_EQ(xelt_SetTempRootName(prefix + 6), 1);
+        EXPECT_EQ(std::u16string(prefix), u"Documents");
+        EXPECT_EQ(TorvidTempFileManager().GetTempDirectory(), PidFolderUnder(T() + "\\Documents"));
+    });
+}
+
 TEST_F(TempFiles, ConstructionFailuresThrowAndLeaveTheCleanerBehind) {
     InChild([&] {
         xelt_test::WriteFile(Work() + "/file", "x");
