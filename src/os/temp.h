@@ -1,6 +1,7 @@
 // Temporary folders and files on a temporary folder that every user of the machine shares.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ bool SecurePrivateFolder(std::u16string_view path);
 bool IsOwnClosedFolder(std::u16string_view path);
 // Renames a folder; never onto an existing name.
 bool RenameFolder(std::u16string_view from, std::u16string_view to);
+
+// The lock that serialises the draws of temporary names. The forking thread
+// holds it across a fork, so that a fork while another thread draws leaves it
+// free in the child.
+std::mutex& TempNameLock();
 
 // Makes a new empty file (0600) and closes it. Fails when anything exists
 // under the name, a link included, so a name planted by someone else is never opened.

@@ -33,9 +33,8 @@ std::uint32_t LowTimeSeed() { return static_cast<std::uint32_t>(os::SecondsNow()
 // The next number of a temporary name. Draws are serialised: an engine drawn
 // from by two threads at once is a data race and can give both one name.
 std::uint32_t NextNameNumber() {
-    static std::mutex drawing;
     static std::mt19937 generator(LowTimeSeed());
-    std::lock_guard lock(drawing);
+    std::lock_guard lock(os::TempNameLock());
     return static_cast<std::uint32_t>(generator());
 }
 

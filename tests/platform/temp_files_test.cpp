@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -422,6 +423,34 @@ TEST_F(TempFiles, ThreadsGetDistinctNewFiles) {
         EXPECT_EQ(all.size(), static_cast<std::size_t>(kThreads * kEach));
         EXPECT_EQ(Entries(Native(OwnFolder())).size(), all.size());
         EXPECT_TRUE(TakeTrace().empty());
+    });
+}
+
+// A fork while other threads draw names leaves the child able to draw them.
+TEST_F(TempFiles, ChildForkedWhileOtherThreadsMakeFilesCanMakeOne) {
+    InChild([&] {
+        g_tracer.m_block.load()->m_level = 0;  // the failed attempts below trace nothing
+        TorvidTempFileManager manager;
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                while (!stop) manager.GetTempFile(nullptr, nullptr, u"missing");
+            });
+        int stuck = 0;
+        for (int i = 0; i < 200 && !stuck; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                alarm(5);
+                _exit(manager.GetTempFile(nullptr, nullptr, nullptr).empty() ? 1 : 0);
+            }
+            int status = -1;
+            waitpid(pid, &status, 0);
+            stuck += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        stop = true;
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(stuck, 0);
     });
 }
 
