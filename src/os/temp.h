@@ -29,6 +29,9 @@ bool SecurePrivateFolder(std::u16string_view path);
 // no one else can write: only such a folder is renamed or deleted by the
 // clean-up, so nothing it deletes can have been swapped for a link.
 bool IsOwnClosedFolder(std::u16string_view path);
+// Whether the path is a symbolic link of the caller's own: renaming or
+// deleting it touches the link alone, never what it names.
+bool IsOwnLink(std::u16string_view path);
 // Renames a folder; never onto an existing name.
 bool RenameFolder(std::u16string_view from, std::u16string_view to);
 

@@ -108,6 +108,24 @@ TEST_F(Cleaning, LinksInADeadFolderAreRemovedAndTheirTargetsKept) {
     });
 }
 
+// A pid folder that is a link of the user's own goes as a folder would, the
+// link alone: its target stays.
+TEST_F(Cleaning, LinksOfTheUsersOwnAsPidFoldersAreRemoved) {
+    const std::string d = DefaultPrefixFolder();
+    const unsigned long never = xelt_test::NeverUsedPid();
+    MakeTree(Work() + "/target");
+    MakeFolder(d);
+    for (const std::string& name : {Pid(never), Pid(never + 1) + "~"})
+        ASSERT_EQ(symlink((Work() + "/target").c_str(), (d + "/" + name).c_str()), 0);
+    InChild([&] {
+        TorvidTempFileManager manager;
+        EXPECT_EQ(Entries(d), Names{OwnPidFolderName()});
+        EXPECT_TRUE(TakeTrace().empty());
+    });
+    EXPECT_EQ(Entries(Work() + "/target"), (Names{"a.tmp", "sub"}));
+    EXPECT_EQ(Entries(Work() + "/target/sub"), Names{"b.tmp"});
+}
+
 TEST_F(Cleaning, TheCurrentPrefixAndTheDefaultOne) {
     const std::string dead = Pid(xelt_test::NeverUsedPid());
     struct Row {

@@ -86,6 +86,13 @@ bool IsOwnClosedFolder(std::u16string_view path) {
     return OwnFolder(native, st) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool IsOwnLink(std::u16string_view path) {
+    const std::string native = ToNative(path);
+    struct stat st {};
+    return !native.empty() && lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+           st.st_uid == geteuid();
+}
+
 bool RenameFolder(std::u16string_view from, std::u16string_view to) {
     const std::string a = ToNative(from);
     const std::string b = ToNative(to);
