@@ -195,7 +195,7 @@ TEST_F(Cleaning, TwoProcessesAtOnce) {
     for (int i = 0; i < kDead; ++i) MakeTree(d + "/" + Pid(never + i));
     MakeTree(d + "/" + OwnPidFolderName());
     MakeTree(d + "/pid_1");
-    setenv("TMPDIR", T().c_str(), 1);
+    xelt_test::ScopedEnv tmpdir("TMPDIR", T().c_str());  // for the children only
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     pid_t cleaners[2];

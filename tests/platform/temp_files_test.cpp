@@ -472,7 +472,7 @@ TEST_F(TempFiles, ManagersMadeAtOnceAllGetTheirFolder) {
         for (std::thread& thread : threads) thread.join();
         for (const std::u16string& folder : folders) EXPECT_EQ(folder, OwnFolder() + u"\\s\\t");
     });
-    setenv("TMPDIR", T().c_str(), 1);
+    xelt_test::ScopedEnv tmpdir("TMPDIR", T().c_str());  // for the children only
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     std::vector<pid_t> makers(4);
