@@ -31,7 +31,7 @@ void ListPidFolders(const std::u16string& folder, FolderList& list) {
     xelt_Directory_Traverse(folder.c_str(), &list, nullptr, CollectPidFolderCallback, 0, 1);
 }
 
-// Only what the user's own is renamed or deleted: a folder that no one else
+// Only what is the user's own is renamed or deleted: a folder that no one else
 // can write into, or a link, which goes alone.
 bool IsOwnEntry(const std::u16string& path) {
     return os::IsOwnClosedFolder(path) || os::IsOwnLink(path);
