@@ -1,6 +1,7 @@
 // Temporary folders and files on a temporary folder that every user of the machine shares.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,16 @@ bool SecurePrivateFolder(std::u16string_view path);
 // no one else can write: only such a folder is renamed or deleted by the
 // clean-up, so nothing it deletes can have been swapped for a link.
 bool IsOwnClosedFolder(std::u16string_view path);
+// Whether the path is a symbolic link of the caller's own: renaming or
+// deleting it touches the link alone, never what it names.
+bool IsOwnLink(std::u16string_view path);
 // Renames a folder; never onto an existing name.
 bool RenameFolder(std::u16string_view from, std::u16string_view to);
+
+// The lock that serialises the draws of temporary names. The forking thread
+// holds it across a fork, so that a fork while another thread draws leaves it
+// free in the child.
+std::mutex& TempNameLock();
 
 // Makes a new empty file (0600) and closes it. Fails when anything exists
 // under the name, a link included, so a name planted by someone else is never opened.

@@ -31,9 +31,14 @@ void ListPidFolders(const std::u16string& folder, FolderList& list) {
     xelt_Directory_Traverse(folder.c_str(), &list, nullptr, CollectPidFolderCallback, 0, 1);
 }
 
-// Only a folder of the user's own that no one else can write into is deleted.
+// Only what is the user's own is renamed or deleted: a folder that no one else
+// can write into, or a link, which goes alone.
+bool IsOwnEntry(const std::u16string& path) {
+    return os::IsOwnClosedFolder(path) || os::IsOwnLink(path);
+}
+
 void DeleteFolder(const std::u16string& path) {
-    if (os::IsOwnClosedFolder(path) && xelt_Directory_Delete(path.c_str(), true)) return;
+    if (IsOwnEntry(path) && xelt_Directory_Delete(path.c_str(), true)) return;
     g_tracer.TraceF(4, u"TorvidTempFileManager::CleanUp failed to delete directory %ls",
                     path.c_str());
 }
@@ -81,7 +86,7 @@ void CleanPrefixFolder(const std::u16string& temp, const xelt_wchar* prefix) {
         std::u16string renamed = entry + u'~';
         while (xelt_Directory_Exists(renamed.c_str())) renamed += u'~';
         if (xelt_Directory_Exists(entry.c_str()) &&
-            !(os::IsOwnClosedFolder(entry) && os::RenameFolder(entry, renamed)))
+            !(IsOwnEntry(entry) && os::RenameFolder(entry, renamed)))
             g_tracer.TraceF(4, u"TorvidTempFileManager::CleanUp failed to rename directory %ls",
                             entry.c_str());
         if (xelt_Directory_Exists(renamed.c_str())) DeleteFolder(renamed);

@@ -12,7 +12,8 @@ namespace torvid::pal {
 // prefix and, for another prefix, in "TorvidDocuments" too, it deletes the
 // pid_ folders marked with a trailing "~" and marks and deletes those of
 // processes that no longer run. Only folders of the user's own, which no one
-// else can write into, are renamed or deleted; links are never followed.
+// else can write into, and the user's own links are renamed or deleted; links
+// are never followed.
 class Cleaner {
   public:
     Cleaner();

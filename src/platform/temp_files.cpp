@@ -33,9 +33,8 @@ std::uint32_t LowTimeSeed() { return static_cast<std::uint32_t>(os::SecondsNow()
 // The next number of a temporary name. Draws are serialised: an engine drawn
 // from by two threads at once is a data race and can give both one name.
 std::uint32_t NextNameNumber() {
-    static std::mutex drawing;
     static std::mt19937 generator(LowTimeSeed());
-    std::lock_guard lock(drawing);
+    std::lock_guard lock(os::TempNameLock());
     return static_cast<std::uint32_t>(generator());
 }
 
@@ -230,8 +229,11 @@ void TorvidTempFileManager::SetTempFolderPrefix(const xelt_wchar* prefix) {
     const std::size_t length = xelt_StrLenW(text);
     // A prefix that does not fit leaves the old one: a cut one would name another folder.
     if (length >= kPrefixCapacity) return;
+    // Copied aside before the array is emptied: the text may be the array's own.
+    xelt_wchar copy[kPrefixCapacity];
+    std::copy(text, text + length, copy);
     std::fill(std::begin(g_tempFolderPrefix), std::end(g_tempFolderPrefix), 0);
-    std::copy(text, text + length, g_tempFolderPrefix);
+    std::copy(copy, copy + length, g_tempFolderPrefix);
 }
 
 bool TorvidTempFileManager::NotifyTempFileIsAboutToBeCreated(const xelt_wchar* path) {

@@ -108,6 +108,24 @@ TEST_F(Cleaning, LinksInADeadFolderAreRemovedAndTheirTargetsKept) {
     });
 }
 
+// A pid folder that is a link of the user's own goes as a folder would, the
+// link alone: its target stays.
+TEST_F(Cleaning, LinksOfTheUsersOwnAsPidFoldersAreRemoved) {
+    const std::string d = DefaultPrefixFolder();
+    const unsigned long never = xelt_test::NeverUsedPid();
+    MakeTree(Work() + "/target");
+    MakeFolder(d);
+    for (const std::string& name : {Pid(never), Pid(never + 1) + "~"})
+        ASSERT_EQ(symlink((Work() + "/target").c_str(), (d + "/" + name).c_str()), 0);
+    InChild([&] {
+        TorvidTempFileManager manager;
+        EXPECT_EQ(Entries(d), Names{OwnPidFolderName()});
+        EXPECT_TRUE(TakeTrace().empty());
+    });
+    EXPECT_EQ(Entries(Work() + "/target"), (Names{"a.tmp", "sub"}));
+    EXPECT_EQ(Entries(Work() + "/target/sub"), Names{"b.tmp"});
+}
+
 TEST_F(Cleaning, TheCurrentPrefixAndTheDefaultOne) {
     const std::string dead = Pid(xelt_test::NeverUsedPid());
     struct Row {
@@ -177,7 +195,7 @@ TEST_F(Cleaning, TwoProcessesAtOnce) {
     for (int i = 0; i < kDead; ++i) MakeTree(d + "/" + Pid(never + i));
     MakeTree(d + "/" + OwnPidFolderName());
     MakeTree(d + "/pid_1");
-    setenv("TMPDIR", T().c_str(), 1);
+    xelt_test::ScopedEnv tmpdir("TMPDIR", T().c_str());  // for the children only
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     pid_t cleaners[2];

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -250,6 +251,18 @@ TEST_F(TempFiles, ThePrefixNamesTheFolderOfLaterManagers) {
     });
 }
 
+// A host may give the prefix its own text back, or a part of it.
+TEST_F(TempFiles, ThePrefixSetFromItsOwnArray) {
+    InChild([&] {
+        const xelt_wchar* prefix = TorvidTempFileManager::GetTempFolderPrefix();
+        TorvidTempFileManager::SetTempFolderPrefix(prefix);
+        EXPECT_EQ(std::u16string(prefix), u"TorvidDocuments");
+        EXPECT_EQ(xelt_SetTempRootName(prefix + 6), 1);
+        EXPECT_EQ(std::u16string(prefix), u"Documents");
+        EXPECT_EQ(TorvidTempFileManager().GetTempDirectory(), PidFolderUnder(T() + "\\Documents"));
+    });
+}
+
 TEST_F(TempFiles, ConstructionFailuresThrowAndLeaveTheCleanerBehind) {
     InChild([&] {
         xelt_test::WriteFile(Work() + "/file", "x");
@@ -413,6 +426,34 @@ TEST_F(TempFiles, ThreadsGetDistinctNewFiles) {
     });
 }
 
+// A fork while other threads draw names leaves the child able to draw them.
+TEST_F(TempFiles, ChildForkedWhileOtherThreadsMakeFilesCanMakeOne) {
+    InChild([&] {
+        g_tracer.m_block.load()->m_level = 0;  // the failed attempts below trace nothing
+        TorvidTempFileManager manager;
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                while (!stop) manager.GetTempFile(nullptr, nullptr, u"missing");
+            });
+        int stuck = 0;
+        for (int i = 0; i < 200 && !stuck; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                alarm(5);
+                _exit(manager.GetTempFile(nullptr, nullptr, nullptr).empty() ? 1 : 0);
+            }
+            int status = -1;
+            waitpid(pid, &status, 0);
+            stuck += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        stop = true;
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(stuck, 0);
+    });
+}
+
 // Threads and processes that make the same folders at once all succeed.
 TEST_F(TempFiles, ManagersMadeAtOnceAllGetTheirFolder) {
     InChild([&] {
@@ -431,7 +472,7 @@ TEST_F(TempFiles, ManagersMadeAtOnceAllGetTheirFolder) {
         for (std::thread& thread : threads) thread.join();
         for (const std::u16string& folder : folders) EXPECT_EQ(folder, OwnFolder() + u"\\s\\t");
     });
-    setenv("TMPDIR", T().c_str(), 1);
+    xelt_test::ScopedEnv tmpdir("TMPDIR", T().c_str());  // for the children only
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     std::vector<pid_t> makers(4);

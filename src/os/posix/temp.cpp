@@ -2,12 +2,14 @@
 #include "os/temp.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "os/fs.h"
@@ -18,6 +20,17 @@ namespace {
 
 constexpr mode_t kSharedMode = 01777;
 constexpr mode_t kPrivateMode = 0700;
+
+std::mutex g_nameLock;
+
+// A fork while another thread holds the lock would leave it held for good in
+// the child: the forking thread takes it across the fork.
+void LockForFork() { g_nameLock.lock(); }
+void UnlockAfterFork() { g_nameLock.unlock(); }
+// Registered as the module loads, before any thread can take the lock (a
+// registration on first use could race with a fork); an unload removes them.
+[[maybe_unused]] const bool g_forkHandled =
+    pthread_atfork(LockForFork, UnlockAfterFork, UnlockAfterFork) == 0;
 
 // A folder of the caller's own (lstat, so never through a link).
 bool OwnFolder(const std::string& native, struct stat& st) {
@@ -73,6 +86,13 @@ bool IsOwnClosedFolder(std::u16string_view path) {
     return OwnFolder(native, st) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool IsOwnLink(std::u16string_view path) {
+    const std::string native = ToNative(path);
+    struct stat st {};
+    return !native.empty() && lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+           st.st_uid == geteuid();
+}
+
 bool RenameFolder(std::u16string_view from, std::u16string_view to) {
     const std::string a = ToNative(from);
     const std::string b = ToNative(to);
@@ -84,6 +104,8 @@ bool RenameFolder(std::u16string_view from, std::u16string_view to) {
     if (lstat(b.c_str(), &st) == 0) return false;
     return rename(a.c_str(), b.c_str()) == 0;
 }
+
+std::mutex& TempNameLock() { return g_nameLock; }
 
 NewFile CreateNewFile(std::u16string_view path) {
     const std::string native = ToNative(path);
