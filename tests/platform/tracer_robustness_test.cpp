@@ -245,7 +245,7 @@ TEST_F(TracerRobustness, LogPathChangedWhileReadGoesToAPathSomeWriterSet) {
     // path for as long as both reads take (the machine may pause its thread
     // there); that takes a preemption inside a write of a few dozen units, so
     // such lines are rare.
-    int elsewhere = 0;
+    [[maybe_unused]] int elsewhere = 0;
     for (const auto& [name, count] : lines)
         if (name != "aaaaaaaa.log" && name != "bbbbbbbb.log") elsewhere += count;
 #ifndef XELT_TEST_TSAN
