@@ -84,37 +84,33 @@ std::u16string FromNative(std::string_view bytes) {
 
 namespace {
 
-// Read-only means the owner may not write it; root ignores modes, Windows
-// refuses every writer.
-bool IsReadOnlyOpenFile(int fd) {
-    struct stat st {};
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
-}
-
 // Opens for writing as Windows would: a read-only file is refused, and a
 // pipe with no reader fails at once instead of waiting for one for ever.
-// Writes then block again as usual.
-int OpenForWriting(const std::string& native, int flags) {
+// Writes then block again as usual (a regular file ignores O_NONBLOCK, so
+// only other files are switched back). st receives what was opened.
+int OpenForWriting(const std::string& native, int flags, struct stat& st) {
     int fd = open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
-    if (IsReadOnlyOpenFile(fd)) {
+    if (fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)) {
         close(fd);
         return -1;
     }
-    const int status = fcntl(fd, F_GETFL);
-    if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (!S_ISREG(st.st_mode)) {
+        const int status = fcntl(fd, F_GETFL);
+        if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    }
     return fd;
 }
 
 }  // namespace
 
 bool AppendToFile(std::u16string_view path, std::string_view bytes) {
-    const int fd = OpenForWriting(ToNative(path), O_WRONLY | O_APPEND | O_CREAT);
+    struct stat st {};
+    const int fd = OpenForWriting(ToNative(path), O_WRONLY | O_APPEND | O_CREAT, st);
     if (fd < 0) return false;
     // A pipe whose reader goes away would end the process with SIGPIPE; the
     // write only fails, as it does on Windows.
-    struct stat st {};
-    const bool pipe = fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    const bool pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     sigset_t pipeSignal, saved;
     bool pending = false;
     if (pipe) {
@@ -149,14 +145,12 @@ bool AppendToFile(std::u16string_view path, std::string_view bytes) {
 }
 
 void EmptyFileIfLarger(std::u16string_view path, std::uint32_t limit) {
-    const int fd = OpenForWriting(ToNative(path), O_RDWR);
-    if (fd < 0) return;
     struct stat st {};
-    if (fstat(fd, &st) == 0) {
-        const auto low = static_cast<std::uint32_t>(st.st_size);
-        if (low > limit && low != 0xFFFFFFFFu && ftruncate(fd, 0) != 0) {
-            // Nothing to report: the log simply keeps growing.
-        }
+    const int fd = OpenForWriting(ToNative(path), O_RDWR, st);
+    if (fd < 0) return;
+    const auto low = static_cast<std::uint32_t>(st.st_size);
+    if (low > limit && low != 0xFFFFFFFFu && ftruncate(fd, 0) != 0) {
+        // Nothing to report: the log simply keeps growing.
     }
     close(fd);
 }
