@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "median_collector.h"
 #include "os/shm.h"
 
 namespace {
@@ -134,17 +135,6 @@ void RemovalPassRemovingAll(benchmark::State& state) {
     rmdir(path.c_str());
 }
 
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                ns[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,7 +166,7 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, {reps, aggregates, unit});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    Collector collector;
+    MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     for (auto& [kind, folder] : g_folders) {

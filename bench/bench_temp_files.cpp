@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "median_collector.h"
 #include "xelt/temp_file_manager.h"
 
 namespace {
@@ -53,17 +54,6 @@ void Mkstemp(benchmark::State& state, std::string pattern, int suffix) {
     }
 }
 
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                ns[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +96,7 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, {reps, interleave, aggregates});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    Collector collector;
+    MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     g_manager.reset();
     std::error_code ec;

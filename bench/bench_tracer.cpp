@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "median_collector.h"
 #include "platform/tracer.h"
 
 namespace {
@@ -65,18 +66,6 @@ void BareAppend(benchmark::State& state) {
 }
 BENCHMARK(BareAppend);
 
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The medians of the repetitions, by benchmark.
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                ns[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +81,7 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, {reps, interleave, aggregates, minTime});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    Collector collector;
+    MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     rmdir(dir);
     auto& ns = collector.ns;

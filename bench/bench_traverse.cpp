@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "median_collector.h"
 #include "os/fs.h"
 #include "xelt/xelt.h"
 
@@ -61,17 +62,6 @@ void Nftw(benchmark::State& state, const std::string& top) {
     state.counters["entries"] = static_cast<double>(g_nftwCount - 1);  // without the top
 }
 
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                ns[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +85,7 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, {reps, interleave, aggregates});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    Collector collector;
+    MedianCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     std::error_code ec;
     std::filesystem::remove_all(g_root, ec);
