@@ -219,13 +219,23 @@ TEST_F(SharedBlock, LoadRemovesOnlyUnheldBlocksOfThisUsersDeadProcesses) {
             }
             made.push_back(foreign);
             waitpid(foreign, &status, 0);
-            // A dead process's block that someone still holds.
+            // A dead process's block that someone still holds. It is planted
+            // and held while the process still runs: another test's load in
+            // between would take an unheld block of a dead process.
+            int stay[2];
+            if (pipe(stay) != 0) return 2;
             pid_t held = fork();
-            if (held == 0) _exit(0);
+            if (held == 0) {
+                close(stay[1]);
+                char one;
+                _exit(read(stay[0], &one, 1) < 0 ? 1 : 0);
+            }
             made.push_back(held);
-            waitpid(held, &status, 0);
+            close(stay[0]);
             int heldFd = Plant(ShmName(held), 0600, sizeof(STracerMemBlock));
             if (heldFd < 0 || flock(heldFd, LOCK_SH) != 0) return 4;
+            close(stay[1]);
+            waitpid(held, &status, 0);
             // The dead children's blocks may already be gone: any load by this
             // user (another test's, say) removes them.
             if (!Exists(ShmPath(live)) || !Exists(ShmPath(foreign))) return 5;
